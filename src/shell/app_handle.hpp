@@ -1,0 +1,33 @@
+// What command handlers, window-event handlers and the summon handler reach
+// through the application: the windows by label, the settings store and the
+// event broadcast.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "base/json.hpp"
+#include "base/result.hpp"
+#include "shell/window.hpp"
+
+namespace orvik::shell {
+
+class Store;
+
+enum class ActivationPolicy { Regular, Accessory };
+
+class AppHandle {
+public:
+    virtual ~AppHandle() = default;
+
+    // nullptr when no window of that label exists (it was closed).
+    virtual Window* window(std::string_view label) = 0;
+    // Delivers the event to the page of every window.
+    virtual Status emit(std::string_view event, const Json& payload) = 0;
+    // The shared store behind the file name ("store.json").
+    virtual Result<std::shared_ptr<Store>> store(std::string_view file_name) = 0;
+    virtual Status set_activation_policy(ActivationPolicy policy) = 0;
+};
+
+}  // namespace orvik::shell

@@ -1,0 +1,23 @@
+// The settings store: one JSON object per file, shared by the native layer and
+// every page. Reads are served from memory; writes are saved on their own.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/json.hpp"
+#include "base/result.hpp"
+
+namespace orvik::shell {
+
+class Store {
+public:
+    virtual ~Store() = default;
+    virtual Result<std::optional<Json>> get(std::string_view key) = 0;
+    virtual Status set(std::string_view key, Json value) = 0;
+    // Writes pending changes now.
+    virtual Status save() = 0;
+};
+
+}  // namespace orvik::shell

@@ -1,0 +1,49 @@
+// One window of the fixed set, as the rest of the program sees it. The GTK
+// shell implements it; unit tests use a fake.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "base/result.hpp"
+
+namespace orvik::shell {
+
+struct PhysicalSize {
+    int width = 0;
+    int height = 0;
+};
+
+// A display in physical pixels with its scale factor.
+struct Monitor {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    double scale = 1.0;
+};
+
+class Window {
+public:
+    virtual ~Window() = default;
+
+    virtual const std::string& label() const = 0;
+    virtual Status show() = 0;
+    virtual Status hide() = 0;
+    virtual Status close() = 0;
+    virtual Status center() = 0;
+    virtual Status set_focus() = 0;
+    virtual Result<bool> is_visible() const = 0;
+    // Logical points in global screen space.
+    virtual Status set_position(double x, double y) = 0;
+    // Inner size in logical points.
+    virtual Status set_size(double width, double height) = 0;
+    virtual Result<PhysicalSize> outer_size() const = 0;
+    // The display the window lies on; nullopt when it is on none.
+    virtual Result<std::optional<Monitor>> current_monitor() const = 0;
+    virtual Status set_content_protected(bool enabled) = 0;
+    virtual Status set_visible_on_all_workspaces(bool enabled) = 0;
+    virtual Status start_dragging() = 0;
+};
+
+}  // namespace orvik::shell
