@@ -1,0 +1,16 @@
+// One ordered record of what the fakes were asked to do, shared by the fake
+// shell and the simulated desktop so tests can check the order across both.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace orvik::testing {
+
+struct Journal {
+    std::vector<std::string> entries;
+    void add(std::string entry) { entries.push_back(std::move(entry)); }
+    void clear() { entries.clear(); }
+};
+
+}  // namespace orvik::testing
