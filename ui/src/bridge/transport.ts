@@ -49,10 +49,8 @@ function dispatch(name: string, payload: unknown): void {
     try {
       handler(payload);
     } catch (error) {
-      // One failing handler must not starve the others; surface it on its own task.
-      setTimeout(() => {
-        throw error;
-      });
+      // One failing handler must not starve the others.
+      console.error(`Handler of event ${name} failed:`, error);
     }
   }
 }
