@@ -15,6 +15,11 @@ BINARY = os.environ.get("ORVIK_BINARY", "")
 DRIVER = os.environ.get("ORVIK_WEBDRIVER", "/usr/bin/WebKitWebDriver")
 
 
+def program_pids():
+    out = subprocess.run(["pgrep", "-x", "orvik-ai"], capture_output=True, text=True).stdout
+    return [int(p) for p in out.split()]
+
+
 def free_port():
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
@@ -85,8 +90,9 @@ class App:
             raise WebDriverError(e.read().decode(errors="replace")) from None
 
     def start(self):
-        self.driver = subprocess.Popen([DRIVER, f"--port={self.port}"], env=self.env,
-                                       stdout=subprocess.DEVNULL, stderr=open(self.stderr_path, "w"))
+        with open(self.stderr_path, "w") as err:
+            self.driver = subprocess.Popen([DRIVER, f"--port={self.port}"], env=self.env,
+                                           stdout=subprocess.DEVNULL, stderr=err)
         wait_for(lambda: self._alive(), what="WebDriver to listen")
         caps = {"capabilities": {"alwaysMatch": {
             "browserName": "orvik-ai",
@@ -110,6 +116,8 @@ class App:
             except Exception:
                 pass
             self.session = None
+        # The program quits with its session; wait so the next run can grab Ctrl+J.
+        wait_for(lambda: not program_pids(), timeout=15, what="the program to exit")
         if self.driver:
             self.driver.terminate()
             try:
@@ -170,3 +178,45 @@ def x_windows():
     """Top-level X windows of the program: {title: (mapped, x, y, w, h)}."""
     out = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True).stdout
     return out
+
+
+def run(*argv, **kw):
+    return subprocess.run(list(argv), capture_output=True, text=True, **kw)
+
+
+def x_window_ids(title):
+    """X ids of top-level client windows with exactly this title."""
+    out = run("xdotool", "search", "--onlyvisible", "--name", f"^{title}$").stdout.split()
+    return [int(w) for w in out]
+
+
+def x_any_window_ids(title):
+    out = run("xdotool", "search", "--name", f"^{title}$").stdout.split()
+    return [int(w) for w in out]
+
+
+def x_geometry(wid):
+    """(x, y, width, height, map_state) of a client window in root coordinates."""
+    info = run("xwininfo", "-id", str(wid)).stdout
+    vals = {}
+    for line in info.splitlines():
+        line = line.strip()
+        for key in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height", "Map State"):
+            if line.startswith(key + ":"):
+                vals[key] = line.split(":", 1)[1].strip()
+    return (int(vals["Absolute upper-left X"]), int(vals["Absolute upper-left Y"]),
+            int(vals["Width"]), int(vals["Height"]), vals["Map State"])
+
+
+def x_active_window():
+    out = run("xdotool", "getactivewindow").stdout.strip()
+    return int(out) if out else None
+
+
+def screen_size():
+    out = run("xdpyinfo").stdout
+    for line in out.splitlines():
+        if "dimensions:" in line:
+            w, h = line.split()[1].split("x")
+            return int(w), int(h)
+    raise AssertionError("no screen size")

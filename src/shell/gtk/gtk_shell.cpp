@@ -330,6 +330,11 @@ void GtkShell::on_automation_started(WebKitWebContext*, WebKitAutomationSession*
     webkit_automation_session_set_application_info(session, info);
     webkit_application_info_unref(info);
     g_signal_connect(session, "create-web-view", G_CALLBACK(&GtkShell::on_automation_create_view), self);
+    // The driver owns a program it started: its session's end is the program's.
+    g_signal_connect(session, "will-close", G_CALLBACK(+[](WebKitAutomationSession*, gpointer p) {
+                         static_cast<GtkShell*>(p)->quit(0);
+                     }),
+                     self);
 }
 
 WebKitWebView* GtkShell::on_automation_create_view(WebKitAutomationSession*, gpointer p) {
