@@ -1,17 +1,44 @@
 // The native side as the page sees it, scripted for browser tests. Runs inside the page
 // (serialised by addInitScript), so it must not refer to anything outside itself.
 
+/** A scripted answer of the service, served through the page's HTTP facility. */
+export interface ScriptedReply {
+  status?: number;
+  json?: unknown;
+  body?: string;
+  /** The body in chunks of this many characters, one chunk per task. */
+  chunkSize?: number;
+  /** The body as these chunks. */
+  chunks?: string[];
+  /** Leave the body open: the test sends chunks with __bridge.stream.push and ends it with .end. */
+  manual?: boolean;
+}
+
 export interface BridgeScript {
   label: string;
   /** Holds the answer to window.label until the test calls window.__bridge.releaseLabel(). */
   holdLabel?: boolean;
   themePreference?: string | null;
+  /** Initial settings-store values (themePreference aside). */
+  store?: Record<string, unknown>;
+  accessibility?: boolean;
+  /** Answers per service path, taken in order; the last one repeats. */
+  service?: Record<string, ScriptedReply | ScriptedReply[]>;
+  /** Makes insert_text fail with this text. */
+  insertFails?: string;
 }
 
 export interface BridgeRecord {
   calls: { cmd: string; args: Record<string, unknown> }[];
   violations: string[];
   releaseLabel(): void;
+  store: Record<string, unknown>;
+  /** Service requests as {path, method, headers, body}. */
+  requests: { path: string; method: string; headers: Record<string, string>; body?: string }[];
+  /** Queues further answers for a service path. */
+  reply(path: string, ...replies: ScriptedReply[]): void;
+  /** The open body of the latest manual reply. */
+  stream: { push(text: string): void; end(): void };
 }
 
 declare global {
@@ -20,24 +47,110 @@ declare global {
   }
 }
 
+export const SERVICE_ORIGIN = "http://127.0.0.1:9";
+
 export function installScriptedBridge(script: BridgeScript): void {
   let releaseLabel = () => {};
   const labelAnswered = script.holdLabel
     ? new Promise<void>((resolve) => (releaseLabel = resolve))
     : Promise.resolve();
-  const record: BridgeRecord = { calls: [], violations: [], releaseLabel: () => releaseLabel() };
+  const serviceOrigin = "http://127.0.0.1:9";
+  const queues: Record<string, unknown[]> = {};
+  const openBodies: number[] = [];
+  let nextTransfer = 1;
+
+  const dispatch = (name: string, payload: unknown) =>
+    setTimeout(() => window.__orvik?.dispatch(name, payload), 0);
+  const base64 = (text: string) => {
+    let binary = "";
+    for (const byte of new TextEncoder().encode(text)) binary += String.fromCharCode(byte);
+    return btoa(binary);
+  };
+  const sendChunk = (id: number, text: string) => dispatch("http.body", { id, chunk: base64(text) });
+  const endBody = (id: number) => dispatch("http.body", { id, done: true });
+
+  const record: BridgeRecord = {
+    calls: [],
+    violations: [],
+    releaseLabel: () => releaseLabel(),
+    store: { ...(script.store ?? {}) },
+    requests: [],
+    reply(path, ...replies) {
+      (queues[path] ??= []).push(...replies);
+    },
+    stream: {
+      push: (text) => sendChunk(openBodies[openBodies.length - 1]!, text),
+      end: () => endBody(openBodies.pop()!),
+    },
+  };
+  if (script.themePreference !== undefined) record.store.themePreference = script.themePreference;
+  for (const [path, replies] of Object.entries(script.service ?? {})) {
+    record.reply(path, ...(Array.isArray(replies) ? replies : [replies]));
+  }
   window.__bridge = record;
   document.addEventListener("securitypolicyviolation", (event) =>
     record.violations.push(`${event.violatedDirective} ${event.blockedURI}`),
   );
 
+  const DEFAULT_REPLIES: Record<string, unknown> = {
+    "/api/me": { json: { email: "ada@example.org", subscription: { status: "active" } } },
+    "/api/presets": { json: { presets: [] } },
+  };
+
+  function serve(args: Record<string, unknown>) {
+    const url = new URL(String(args.url));
+    const headers = (args.headers ?? {}) as Record<string, string>;
+    record.requests.push({
+      path: url.pathname + url.search,
+      method: String(args.method ?? "GET"),
+      headers,
+      body: args.body as string | undefined,
+    });
+    const queue = queues[url.pathname];
+    const reply = ((queue && queue.length > 1 ? queue.shift() : queue?.[0]) ??
+      DEFAULT_REPLIES[url.pathname] ?? { status: 404, json: { message: "Not found" } }) as ScriptedReply;
+    const id = nextTransfer++;
+    const status = reply.status ?? 200;
+    let chunks: string[];
+    if (reply.chunks) chunks = reply.chunks;
+    else {
+      const text = reply.json !== undefined ? JSON.stringify(reply.json) : (reply.body ?? "");
+      const size = reply.chunkSize ?? Math.max(text.length, 1);
+      chunks = [];
+      for (let i = 0; i < text.length; i += size) chunks.push(text.slice(i, i + size));
+    }
+    // Each chunk on its own task, after the head has reached the page.
+    setTimeout(() => {
+      if (reply.manual) {
+        openBodies.push(id);
+        return;
+      }
+      let index = 0;
+      const next = () => {
+        if (index < chunks.length) {
+          sendChunk(id, chunks[index++]!);
+          setTimeout(next, 0);
+        } else endBody(id);
+      };
+      next();
+    }, 0);
+    return { id, status, headers: { "content-type": reply.json !== undefined ? "application/json" : "text/plain" } };
+  }
+
+  const store = record.store;
   const answers: Record<string, (args: Record<string, unknown>) => unknown> = {
     "window.label": () => labelAnswered.then(() => script.label),
     "window.start_dragging": () => null,
-    "store.get": (args) => (args.key === "themePreference" ? (script.themePreference ?? null) : null),
+    "window.is_visible": () => true,
+    "window.screenshot": (args) => `/tmp/window-${String(args.windowId)}.png`,
+    "store.get": (args) => (String(args.key) in store ? store[String(args.key)] : null),
+    "store.set": (args) => {
+      store[String(args.key)] = args.value;
+      return null;
+    },
     "app.config": () => ({
-      serviceUrl: "http://127.0.0.1:9",
-      analyticsUrl: "http://127.0.0.1:9/log",
+      serviceUrl: serviceOrigin,
+      analyticsUrl: `${serviceOrigin}/log`,
       analyticsProject: "AbCdEf123456",
       appId: "ai.orvik.test",
       automation: true,
@@ -46,10 +159,31 @@ export function installScriptedBridge(script: BridgeScript): void {
     "os.info": () => ({ platform: "linux", arch: "x86_64", locale: "en-US", version: "12" }),
     "autostart.is_enabled": () => true,
     "autostart.enable": () => null,
-    "http.fetch": () => Promise.reject("analytics is not reachable in browser tests"),
-    hide_window: () => null,
+    "opener.open_url": () => null,
+    "http.fetch": (args) => {
+      const url = String(args.url);
+      if (!url.startsWith(serviceOrigin) || url.startsWith(`${serviceOrigin}/log`)) {
+        return Promise.reject("analytics is not reachable in browser tests");
+      }
+      return serve(args);
+    },
+    "http.abort": () => null,
+    check_accessibility_permissions: () => script.accessibility ?? true,
+    request_accessibility_permissions: () => null,
+    check_screen_recording_permissions: () => true,
+    read_screenshot_as_base64: () => "iVBORw0KGgo=",
+    resize_window: () => null,
+    insert_text: () => {
+      if (script.insertFails !== undefined) throw script.insertFails;
+      dispatch("window_hidden", null);
+      return null;
+    },
+    hide_window: () => {
+      dispatch("window_hidden", null);
+      return null;
+    },
     set_theme_preference: (args) => {
-      setTimeout(() => window.__orvik?.dispatch("theme_preference_changed", args.theme));
+      dispatch("theme_preference_changed", args.theme);
       return null;
     },
   };

@@ -16,8 +16,17 @@ export interface FakeNative {
   handlers: Record<string, CommandHandler>;
   callsOf(cmd: string): Record<string, unknown>[];
   dispatch(name: string, payload: unknown): void;
+  /** HTTP transfers started and not yet ended. */
+  openTransfers(): number;
   uninstall(): void;
 }
+
+// Captured at load, so tests that fake timers still get their events delivered.
+const realSetTimeout = globalThis.setTimeout;
+
+// Transfer ids stay unique across installs, as they do over a run of the real program:
+// a late event of an earlier test must not land in a later transfer.
+let nextId = 1;
 
 const clone = <T>(value: T): T => (value === undefined ? value : JSON.parse(JSON.stringify(value)));
 
@@ -25,11 +34,10 @@ export function installFakeNative(handlers: Record<string, CommandHandler> = {})
   installBridge();
   const calls: RecordedCall[] = [];
   const transfers = new Map<number, http.ClientRequest>();
-  let nextId = 1;
 
   // Events reach the page on later tasks, after the answer that announced them.
   const dispatch = (name: string, payload: unknown) => {
-    setTimeout(() => window.__orvik?.dispatch(name, clone(payload)), 0);
+    realSetTimeout(() => window.__orvik?.dispatch(name, clone(payload)), 0);
   };
 
   const builtins: Record<string, CommandHandler> = {
@@ -79,6 +87,7 @@ export function installFakeNative(handlers: Record<string, CommandHandler> = {})
     handlers,
     callsOf: (cmd) => calls.filter((call) => call.cmd === cmd).map((call) => call.args),
     dispatch,
+    openTransfers: () => transfers.size,
     uninstall() {
       for (const request of transfers.values()) request.destroy();
       transfers.clear();

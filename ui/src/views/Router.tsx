@@ -1,8 +1,8 @@
 import { useEffect, useState } from "react";
 import { appWindow } from "../bridge/window";
-import { MainView } from "./MainView";
 import { SettingsView } from "./SettingsView";
 import { WelcomeView } from "./WelcomeView";
+import { PromptPanel } from "./panel/PromptPanel";
 
 /** Shows the view of the hosting window's label; nothing until the label is known. */
 export function Router() {
@@ -24,5 +24,5 @@ export function Router() {
   if (label === null) return null;
   if (label === "welcome") return <WelcomeView />;
   if (label === "settings") return <SettingsView />;
-  return <MainView />;
+  return <PromptPanel />;
 }

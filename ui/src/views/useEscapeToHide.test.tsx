@@ -1,8 +1,7 @@
 import { fireEvent, render } from "@testing-library/react";
-import type { ComponentType } from "react";
 import { afterEach, beforeEach, expect, it } from "vitest";
 import { installFakeNative, type FakeNative } from "../test/fakeNative";
-import { MainView } from "./MainView";
+import { useEscapeToHide } from "./useEscapeToHide";
 import { SettingsView } from "./SettingsView";
 import { WelcomeView } from "./WelcomeView";
 
@@ -14,11 +13,16 @@ afterEach(() => native.uninstall());
 
 const hides = () => native.callsOf("hide_window").length;
 
+function Panel() {
+  useEscapeToHide();
+  return <p>panel</p>;
+}
+
 it.each([
-  ["main", MainView, 1],
+  ["the panel", Panel, 1],
   ["welcome", WelcomeView, 0],
   ["settings", SettingsView, 0],
-] as [string, ComponentType, number][])("Escape in the %s view hides %i time(s)", (_, View, expected) => {
+] as const)("Escape in %s hides %i time(s)", (_, View, expected) => {
   render(<View />);
   const event = new KeyboardEvent("keydown", { key: "Escape", bubbles: true, cancelable: true });
   document.body.dispatchEvent(event);
@@ -27,7 +31,7 @@ it.each([
 });
 
 it("lets other keys and Escapes that an element handled pass", () => {
-  const { container } = render(<MainView />);
+  const { container } = render(<Panel />);
   const inner = container.querySelector("p")!;
   fireEvent.keyDown(inner, { key: "Enter" });
   inner.addEventListener("keydown", (event) => event.stopPropagation(), { once: true });
@@ -38,7 +42,7 @@ it("lets other keys and Escapes that an element handled pass", () => {
 });
 
 it("stops listening when the panel view goes away", () => {
-  const { unmount } = render(<MainView />);
+  const { unmount } = render(<Panel />);
   unmount();
   fireEvent.keyDown(document.body, { key: "Escape" });
   expect(hides()).toBe(0);

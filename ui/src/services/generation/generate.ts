@@ -1,0 +1,172 @@
+// Answer generation: one POST to /api/generate whose body streams back as Markdown.
+
+import type { HttpResponse } from "../../bridge/http";
+import { invoke } from "../../bridge/transport";
+import { hideWindow } from "../../bridge/program";
+import { reportFailure, trackEvent } from "../analytics";
+import { appendPromptHistory, type HistoryEntry } from "../promptHistory";
+import { authorisedRequest, versionHeaders } from "../service/authorisedRequest";
+import { serviceAddress, ServicePath } from "../service/serviceAddress";
+import type { AppContext, ConversationEntry, ShownError } from "./conversation";
+import { EMPTY_RESPONSE, errorFromBody } from "./errorAnswer";
+import type { Mode, ModelId } from "./models";
+import { captureWindow } from "./windowScreenshot";
+
+export interface GenerationInput {
+  prompt: string;
+  model: ModelId;
+  mode: Mode;
+  appContext: AppContext | null;
+  selectedText: string | null;
+  sendScreenshot: boolean;
+  /** The conversation before this request, oldest first. */
+  history: ConversationEntry[];
+  /** Aborting abandons the request until its answer has ended. */
+  signal?: AbortSignal;
+}
+
+/** What a generation does to the panel; the panel decides whether a late call still applies. */
+export interface GenerationHooks {
+  signOut(): void;
+  showError(error: ShownError): void;
+  /** A quick question's answer starts: show the exchange, clear the box, scroll to the end. */
+  startExchange(question: string): void;
+  appendAnswer(text: string): void;
+  /** The prompt was recorded (null: nothing recorded); history browsing ends. */
+  recorded(history: HistoryEntry[] | null): void;
+  answered(entry: ConversationEntry): void;
+  clearPrompt(): void;
+}
+
+export interface GenerationRequestBody {
+  prompt: string;
+  model: ModelId;
+  mode: Mode;
+  context: { screenshot?: string; selectedText: string | null; appName?: string };
+  history: ConversationEntry[];
+}
+
+export function requestBody(input: GenerationInput, screenshot: string | undefined): GenerationRequestBody {
+  // Members left undefined are left out of the JSON text.
+  const context: GenerationRequestBody["context"] = {
+    screenshot,
+    selectedText: input.selectedText === "" ? null : input.selectedText,
+    appName: input.appContext?.displayName,
+  };
+  return { prompt: input.prompt, model: input.model, mode: input.mode, context, history: input.history };
+}
+
+/** Reads past empty chunks; null when the body ends without a byte. */
+async function firstBytes(reader: ReadableStreamDefaultReader<Uint8Array>): Promise<Uint8Array | null> {
+  for (;;) {
+    const { done, value } = await reader.read();
+    if (done) return null;
+    if (value.length > 0) return value;
+  }
+}
+
+/**
+ * Runs one generation to its end. Transport and stream failures end it silently;
+ * it never rejects.
+ */
+export async function generate(input: GenerationInput, hooks: GenerationHooks): Promise<void> {
+  try {
+    await run(input, hooks);
+  } catch {
+    // The service unreachable, the stream broken or the history write failing: the
+    // generation just ends, with nothing shown.
+  }
+}
+
+async function run(input: GenerationInput, hooks: GenerationHooks): Promise<void> {
+  const { prompt, mode, appContext } = input;
+  const screenshot =
+    appContext && input.sendScreenshot ? await captureWindow(appContext.windowId) : undefined;
+
+  const response = await authorisedRequest(await serviceAddress(ServicePath.generate), {
+    method: "POST",
+    headers: { "Content-Type": "application/json", ...(await versionHeaders()) },
+    body: JSON.stringify(requestBody(input, screenshot)),
+    signal: input.signal,
+  });
+
+  void trackEvent("GENERATE_REQUEST_SENT", {
+    model: input.model,
+    screenshot: screenshot !== undefined,
+    prompt_chars: String(prompt.length),
+    selected_text_chars: String(input.selectedText?.length ?? 0),
+    mode,
+  });
+
+  if (response.status === 401) {
+    await release(response);
+    hooks.signOut();
+    return;
+  }
+  if (!response.ok) {
+    hooks.showError(errorFromBody(await response.text()));
+    return;
+  }
+
+  const answer = await readAnswer(response, input, hooks);
+  if (answer === null) return;
+
+  hooks.recorded(await appendPromptHistory(prompt));
+  if (mode === "quick-question") {
+    hooks.answered({ prompt, answer, createdAt: Date.now() });
+    return;
+  }
+  await insertAnswer(answer, hooks);
+}
+
+async function release(response: HttpResponse): Promise<void> {
+  await response.body.cancel().catch(() => undefined);
+}
+
+/** Streams the body as UTF-8 text; null (with "Empty response" shown) when it has no bytes. */
+async function readAnswer(
+  response: HttpResponse,
+  input: GenerationInput,
+  hooks: GenerationHooks,
+): Promise<string | null> {
+  const reader = response.body.getReader();
+  const first = await firstBytes(reader);
+  if (first === null) {
+    hooks.showError({ message: EMPTY_RESPONSE });
+    return null;
+  }
+
+  const quick = input.mode === "quick-question";
+  if (quick) hooks.startExchange(input.prompt);
+
+  // A character split between chunks is held back until the next chunk completes it.
+  const decoder = new TextDecoder("utf-8");
+  let answer = "";
+  const take = (text: string) => {
+    if (text === "") return;
+    answer += text;
+    if (quick) hooks.appendAnswer(text);
+  };
+  take(decoder.decode(first, { stream: true }));
+  for (;;) {
+    const { done, value } = await reader.read();
+    if (done) break;
+    take(decoder.decode(value, { stream: true }));
+  }
+  take(decoder.decode());
+  return answer;
+}
+
+async function insertAnswer(answer: string, hooks: GenerationHooks): Promise<void> {
+  try {
+    await invoke("insert_text", { text: answer });
+    hooks.clearPrompt();
+    return;
+  } catch (error) {
+    reportFailure("Error inserting text", error);
+  }
+  // The answer must not be lost: it goes to the clipboard and the panel steps aside.
+  await navigator.clipboard.writeText(answer).catch(() => undefined);
+  hooks.clearPrompt();
+  await hideWindow().catch(() => undefined);
+}

@@ -1,0 +1,16 @@
+import { invoke } from "../bridge/transport";
+import { reportFailure } from "./analytics";
+
+/**
+ * Whether screenshot capture may be switched on. With the permission granted it may; a
+ * failed check lets it on (and is reported). Without the permission it stays off: the
+ * confirmation dialog that offers the settings belongs to the permission prompts.
+ */
+export async function mayCaptureScreen(): Promise<boolean> {
+  try {
+    return (await invoke<boolean>("check_screen_recording_permissions")) === true;
+  } catch (error) {
+    reportFailure("Screen recording permission check failed", error);
+    return true;
+  }
+}

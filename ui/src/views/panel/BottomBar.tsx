@@ -1,0 +1,103 @@
+import { ArrowUp, Camera, CameraOff, LoaderCircle } from "lucide-react";
+import { ServicePath } from "../../services/service/serviceAddress";
+import { openServicePage } from "./openServicePage";
+import { ActionPicker, ModelPicker, PresetPicker } from "./Pickers";
+import { usePanelModel, usePanelState } from "./usePanelState";
+
+type OpenListener = (open: boolean) => void;
+
+function ErrorDisplay() {
+  const { error } = usePanelState();
+  if (!error) return null;
+  if (error.type === "BILLING") {
+    return (
+      <button
+        type="button"
+        data-error
+        onClick={() => openServicePage(ServicePath.billing)}
+        className="min-w-0 truncate text-xs text-danger underline hover:text-danger-hover"
+      >
+        {error.message}
+      </button>
+    );
+  }
+  return (
+    <span data-error className="min-w-0 truncate text-xs text-danger" title={error.message}>
+      {error.message}
+    </span>
+  );
+}
+
+function ScreenshotToggle() {
+  const model = usePanelModel();
+  const { sendScreenshot } = usePanelState();
+  const label = sendScreenshot ? "Disable screenshot capture" : "Enable screenshot capture";
+  const Icon = sendScreenshot ? Camera : CameraOff;
+  return (
+    <button
+      type="button"
+      title={label}
+      aria-label={label}
+      aria-pressed={sendScreenshot}
+      onClick={() => void model.toggleScreenshot()}
+      className={`rounded p-1 text-text-secondary transition-colors hover:bg-bg-secondary ${sendScreenshot ? "" : "opacity-50"}`}
+    >
+      <Icon size={14} aria-hidden="true" />
+    </button>
+  );
+}
+
+function SendButton() {
+  const model = usePanelModel();
+  const { prompt, running } = usePanelState();
+  return (
+    <button
+      type="button"
+      aria-label="Send"
+      disabled={running || prompt.trim() === ""}
+      onClick={() => void model.generate()}
+      className={
+        "flex h-6 w-6 shrink-0 items-center justify-center rounded-full bg-linear-to-r from-primary to-secondary " +
+        "text-white transition-opacity disabled:cursor-not-allowed disabled:opacity-50"
+      }
+    >
+      {running ? (
+        <LoaderCircle size={14} aria-label="Generating" className="animate-spin" />
+      ) : (
+        <ArrowUp size={14} aria-hidden="true" />
+      )}
+    </button>
+  );
+}
+
+/** Pickers on the left; the error, or the app's context and the action, then send on the right. */
+export function BottomBar({ onMenuOpenChange }: { onMenuOpenChange(picker: string, open: boolean): void }) {
+  const { error, appContext } = usePanelState();
+  const listener = (picker: string): OpenListener => (open) => onMenuOpenChange(picker, open);
+  return (
+    <div className="mt-auto flex items-center justify-between gap-2 pt-2 text-xs">
+      <div className="flex shrink-0 items-center gap-1.5">
+        <ModelPicker onOpenChange={listener("model")} />
+        <PresetPicker onOpenChange={listener("preset")} />
+      </div>
+      <div className="flex min-w-0 items-center justify-end gap-1.5">
+        {error ? (
+          <ErrorDisplay />
+        ) : (
+          <>
+            {appContext && (
+              <>
+                <ScreenshotToggle />
+                <span data-app-name title={appContext.displayName} className="max-w-28 truncate text-text-secondary">
+                  {appContext.displayName}
+                </span>
+              </>
+            )}
+            <ActionPicker onOpenChange={listener("action")} />
+          </>
+        )}
+        <SendButton />
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,62 @@
+import { useCallback, useEffect, useRef, useState } from "react";
+import { reportPanelStart } from "../../services/panelStartReports";
+import { useEscapeToHide } from "../useEscapeToHide";
+import { PanelModel } from "./panelModel";
+import { PromptView } from "./PromptView";
+import { AccessibilityView, LoadingView, SignInView } from "./SimpleViews";
+import { PanelContext, usePanelState } from "./usePanelState";
+import { useWindowHeight } from "./useWindowHeight";
+
+function PanelViews() {
+  const state = usePanelState();
+  const container = useRef<HTMLDivElement>(null);
+  const [openMenus, setOpenMenus] = useState<ReadonlySet<string>>(new Set());
+  const onMenuOpenChange = useCallback((picker: string, open: boolean) => {
+    setOpenMenus((current) => {
+      if (current.has(picker) === open) return current;
+      const next = new Set(current);
+      if (open) next.add(picker);
+      else next.delete(picker);
+      return next;
+    });
+  }, []);
+
+  const view = !state.accessibilityGranted
+    ? "accessibility"
+    : state.loadingAccount
+      ? "loading"
+      : state.signedIn
+        ? "prompt"
+        : state.pendingKey !== null
+          ? "waiting"
+          : "sign-in";
+
+  const menuOpen = view === "prompt" && openMenus.size > 0;
+  useWindowHeight(container, menuOpen, [view, state.prompt, state.signedIn, state.exchange]);
+
+  switch (view) {
+    case "accessibility":
+      return <AccessibilityView containerRef={container} />;
+    case "loading":
+      return <LoadingView containerRef={container} />;
+    case "prompt":
+      return <PromptView containerRef={container} onMenuOpenChange={onMenuOpenChange} />;
+    default:
+      return <SignInView containerRef={container} />;
+  }
+}
+
+/** The view of the `main` window. */
+export function PromptPanel() {
+  const [model] = useState(() => new PanelModel());
+  useEscapeToHide();
+  useEffect(() => model.start(), [model]);
+  useEffect(() => reportPanelStart(), []);
+  return (
+    <PanelContext.Provider value={model}>
+      <div data-view="main" className="contents">
+        <PanelViews />
+      </div>
+    </PanelContext.Provider>
+  );
+}

@@ -1,0 +1,33 @@
+import type { Ref } from "react";
+import { AnswerArea } from "../answer/AnswerArea";
+import { CloseButton } from "../CloseButton";
+import { WindowContainer } from "../WindowContainer";
+import { BottomBar } from "./BottomBar";
+import { PANEL_CONTAINER_ERROR, PANEL_CONTAINER_FIT } from "./panelLook";
+import { PromptBox } from "./PromptBox";
+import { usePanelState } from "./usePanelState";
+
+interface PromptViewProps {
+  containerRef: Ref<HTMLDivElement>;
+  onMenuOpenChange(picker: string, open: boolean): void;
+}
+
+export function PromptView({ containerRef, onMenuOpenChange }: PromptViewProps) {
+  const { exchange, error } = usePanelState();
+  const look = error ? `${PANEL_CONTAINER_FIT} ${PANEL_CONTAINER_ERROR}` : PANEL_CONTAINER_FIT;
+  return (
+    <WindowContainer ref={containerRef} className={look}>
+      {exchange && (
+        <>
+          <AnswerArea exchangeId={exchange.id} question={exchange.question} answer={exchange.answer} />
+          <hr className="my-2 border-0 border-t border-border-primary/50" />
+        </>
+      )}
+      <div className="relative" data-panel-view="prompt">
+        <PromptBox />
+        <CloseButton className="absolute right-0 top-0" />
+      </div>
+      <BottomBar onMenuOpenChange={onMenuOpenChange} />
+    </WindowContainer>
+  );
+}

@@ -1,0 +1,331 @@
+// The prompt panel's state and what changes it: start, summon and hide, the prompt box,
+// the pickers, sign-in and generation. Views read snapshots through subscribe/getState.
+
+import { invoke, listen } from "../../bridge/transport";
+import { reportFailure, trackEvent } from "../../services/analytics";
+import type { AppContext, ConversationEntry, Exchange, ShownError } from "../../services/generation/conversation";
+import { generate, type GenerationHooks } from "../../services/generation/generate";
+import type { Mode, ModelId } from "../../services/generation/models";
+import { Presets, type Preset } from "../../services/presets";
+import { readPromptHistory, type HistoryEntry } from "../../services/promptHistory";
+import { mayCaptureScreen } from "../../services/screenRecordingGate";
+import { settingsStore, StoreKey } from "../../services/settingsStore";
+import { SignIn, type SignInOptions, type SignInState } from "../../services/signIn/signIn";
+import { capitalizeFirst } from "../capitalizeFirst";
+import { browseNewer, browseOlder, edited, type BrowseState } from "./historyBrowsing";
+
+export interface ShownExchange extends Exchange {
+  /** Tells one quick question from the next, so the view can scroll to a new one's end. */
+  id: number;
+}
+
+export interface PanelState extends SignInState {
+  accessibilityGranted: boolean;
+  initialised: boolean;
+  prompt: string;
+  error: ShownError | null;
+  running: boolean;
+  model: ModelId;
+  mode: Mode;
+  presets: Preset[];
+  appContext: AppContext | null;
+  selectedText: string | null;
+  inputFocused: boolean;
+  sendScreenshot: boolean;
+  history: HistoryEntry[];
+  historyIndex: number | null;
+  unsentText: string;
+  exchange: ShownExchange | null;
+  conversation: ConversationEntry[];
+}
+
+export const ACCESSIBILITY_CHECK_MS = 60_000;
+export const SUMMON_FOCUS_DELAY_MS = 100;
+
+interface AppFocused {
+  name?: unknown;
+  window_id?: unknown;
+  selected_text?: unknown;
+  is_input_focused?: unknown;
+}
+
+const initialState: PanelState = {
+  accessibilityGranted: false,
+  signedIn: false,
+  loadingAccount: false,
+  pendingKey: null,
+  initialised: false,
+  prompt: "",
+  error: null,
+  running: false,
+  model: "auto",
+  mode: "insert",
+  presets: [],
+  appContext: null,
+  selectedText: null,
+  inputFocused: true,
+  sendScreenshot: true,
+  history: [],
+  historyIndex: null,
+  unsentText: "",
+  exchange: null,
+  conversation: [],
+};
+
+export class PanelModel {
+  #state: PanelState = initialState;
+  #listeners = new Set<() => void>();
+  #focusListeners = new Set<() => void>();
+  readonly signIn: SignIn;
+  readonly presets: Presets;
+  // Bumped by every hide: what a generation started earlier delivers afterwards no longer
+  // belongs on screen.
+  #useEpoch = 0;
+  #inFlight: AbortController | null = null;
+  #exchangeIds = 0;
+
+  constructor(signInOptions: SignInOptions = {}) {
+    this.presets = new Presets((presets) => this.#set({ presets }));
+    this.signIn = new SignIn({
+      ...signInOptions,
+      onAccountLoaded: () => {
+        signInOptions.onAccountLoaded?.();
+        void this.presets.refresh();
+      },
+    });
+    this.signIn.subscribe(() => this.#followSignIn());
+  }
+
+  getState = (): PanelState => this.#state;
+
+  subscribe = (listener: () => void): (() => void) => {
+    this.#listeners.add(listener);
+    return () => this.#listeners.delete(listener);
+  };
+
+  /** The view puts the keyboard focus into the prompt box when told. */
+  onFocusPrompt(listener: () => void): () => void {
+    this.#focusListeners.add(listener);
+    return () => this.#focusListeners.delete(listener);
+  }
+
+  #set(change: Partial<PanelState>): void {
+    this.#state = { ...this.#state, ...change };
+    for (const listener of [...this.#listeners]) listener();
+  }
+
+  #followSignIn(): void {
+    const { signedIn, loadingAccount, pendingKey } = this.signIn.state;
+    const wasSignedIn = this.#state.signedIn;
+    this.#set({ signedIn, loadingAccount, pendingKey });
+    if (signedIn && !wasSignedIn) this.presets.startRefreshing();
+    if (!signedIn && wasSignedIn) this.presets.stopRefreshing();
+  }
+
+  /** Starts the panel; answers a function that stops its listeners and timers. */
+  start(): () => void {
+    const stops = [
+      listen("app_focused", (payload) => this.summon((payload ?? {}) as AppFocused)),
+      listen("window_hidden", () => this.hide()),
+      listen("request_accessibility", () => this.#set({ accessibilityGranted: false })),
+    ];
+    void this.checkAccessibility();
+    const accessibilityTimer = setInterval(() => void this.checkAccessibility(), ACCESSIBILITY_CHECK_MS);
+    void this.#loadAtStart();
+    return () => {
+      for (const stop of stops) stop();
+      clearInterval(accessibilityTimer);
+      this.presets.stopRefreshing();
+      this.signIn.dispose();
+    };
+  }
+
+  async #loadAtStart(): Promise<void> {
+    await this.signIn.loadAtStart();
+    this.#set({ initialised: true });
+    try {
+      const stored = await settingsStore.get(StoreKey.sendScreenshot);
+      if (typeof stored === "boolean") this.#set({ sendScreenshot: stored });
+    } catch {
+      // Screenshot sending keeps its default.
+    }
+    await this.#reloadHistory();
+  }
+
+  async #reloadHistory(): Promise<void> {
+    try {
+      this.#set({ history: await readPromptHistory() });
+    } catch {
+      // The mirror keeps its last value; the next summon reads again.
+    }
+  }
+
+  async checkAccessibility(): Promise<void> {
+    try {
+      const granted = await invoke<boolean>("check_accessibility_permissions");
+      this.#set({ accessibilityGranted: granted === true });
+    } catch {
+      // A failed check leaves the flag as it was.
+    }
+  }
+
+  async requestAccessibility(): Promise<void> {
+    try {
+      await invoke("request_accessibility_permissions");
+    } catch (error) {
+      reportFailure("Permission request failed", error);
+    }
+  }
+
+  summon(event: AppFocused): void {
+    void this.#reloadHistory();
+    const name = typeof event.name === "string" ? event.name : "";
+    const inputFocused = typeof event.is_input_focused === "boolean" ? event.is_input_focused : true;
+    const selected = event.selected_text;
+    this.#set({
+      appContext: {
+        displayName: capitalizeFirst(event.name),
+        name,
+        windowId: event.window_id === undefined || event.window_id === null ? "" : String(event.window_id),
+      },
+      selectedText: typeof selected === "string" && selected !== "" ? selected : null,
+      inputFocused,
+      mode: inputFocused ? "insert" : "quick-question",
+    });
+    void trackEvent("POPUP_OPENED", { app_name: event.name });
+    this.signIn.summoned();
+    setTimeout(() => {
+      for (const listener of [...this.#focusListeners]) listener();
+    }, SUMMON_FOCUS_DELAY_MS);
+  }
+
+  /**
+   * Clears everything of one use of the panel. A request still streaming is abandoned:
+   * its transfer is stopped and nothing of it is recorded, shown or inserted.
+   */
+  hide(): void {
+    this.#useEpoch += 1;
+    this.#inFlight?.abort();
+    this.#inFlight = null;
+    this.#set({
+      prompt: "",
+      error: null,
+      running: false,
+      selectedText: null,
+      exchange: null,
+      historyIndex: null,
+      unsentText: "",
+      conversation: [],
+    });
+  }
+
+  #browse(): BrowseState {
+    const { prompt, historyIndex, unsentText } = this.#state;
+    return { prompt, historyIndex, unsentText };
+  }
+
+  /** The user changed the box's text. */
+  edit(text: string): void {
+    this.#set({ ...edited(this.#browse(), text), error: null });
+  }
+
+  /** Arrow Up at `caret`; true when the key's own effect is to be suppressed. */
+  browseOlder(caret: number): boolean {
+    const next = browseOlder(this.#browse(), this.#state.history, caret);
+    if (next) this.#set(next);
+    return next !== null;
+  }
+
+  /** Arrow Down at `caret`; true when the key's own effect is to be suppressed. */
+  browseNewer(caret: number): boolean {
+    const next = browseNewer(this.#browse(), this.#state.history, caret);
+    if (next) this.#set(next);
+    return next !== null;
+  }
+
+  setModel(model: ModelId): void {
+    this.#set({ model });
+  }
+
+  setMode(mode: Mode): void {
+    if (mode === "insert" && !this.#state.inputFocused) return;
+    this.#set({ mode });
+  }
+
+  applyPreset(id: string | number): void {
+    const preset = this.presets.find(id);
+    if (preset) this.edit(preset.prompt);
+  }
+
+  refreshPresets(): Promise<void> {
+    return this.presets.refresh();
+  }
+
+  async toggleScreenshot(): Promise<void> {
+    const next = !this.#state.sendScreenshot;
+    if (next && !(await mayCaptureScreen())) return;
+    try {
+      await settingsStore.set(StoreKey.sendScreenshot, next);
+    } catch {
+      // Not stored, so not shown: the toggle stays as it was.
+      return;
+    }
+    this.#set({ sendScreenshot: next });
+  }
+
+  /** Sends the prompt box's text; does nothing for a blank prompt or while one runs. */
+  async generate(): Promise<void> {
+    const state = this.#state;
+    if (state.prompt.trim() === "" || state.running) return;
+    const epoch = this.#useEpoch;
+    const controller = new AbortController();
+    this.#inFlight = controller;
+    this.#set({ running: true });
+    await generate(
+      {
+        prompt: state.prompt,
+        model: state.model,
+        mode: state.mode,
+        appContext: state.appContext,
+        selectedText: state.selectedText,
+        sendScreenshot: state.sendScreenshot,
+        history: state.conversation,
+        signal: controller.signal,
+      },
+      this.#generationHooks(() => epoch === this.#useEpoch),
+    );
+    if (this.#inFlight === controller) this.#inFlight = null;
+    if (epoch === this.#useEpoch) this.#set({ running: false });
+  }
+
+  #generationHooks(current: () => boolean): GenerationHooks {
+    return {
+      // A rejected credential is rejected whenever the answer comes.
+      signOut: () => this.signIn.signOut(),
+      showError: (error) => {
+        if (current()) this.#set({ error });
+      },
+      startExchange: (question) => {
+        if (!current()) return;
+        this.#exchangeIds += 1;
+        this.#set({ exchange: { id: this.#exchangeIds, question, answer: "" }, prompt: "" });
+      },
+      appendAnswer: (text) => {
+        const { exchange } = this.#state;
+        if (current() && exchange) this.#set({ exchange: { ...exchange, answer: exchange.answer + text } });
+      },
+      recorded: (history) => {
+        // The mirror follows the store whenever the write lands; browsing belongs to this use.
+        const change: Partial<PanelState> = history ? { history } : {};
+        if (current()) Object.assign(change, { historyIndex: null, unsentText: "" });
+        this.#set(change);
+      },
+      answered: (entry) => {
+        if (current()) this.#set({ conversation: [...this.#state.conversation, entry] });
+      },
+      clearPrompt: () => {
+        if (current()) this.#set({ prompt: "" });
+      },
+    };
+  }
+}
