@@ -11,8 +11,8 @@ export interface ServiceAnswer {
   json?: unknown;
   /** Text body. */
   body?: string;
-  /** Body chunks, each written and flushed on its own. */
-  chunks?: (string | Buffer)[];
+  /** Body chunks, each written and flushed on its own; a promise holds the body until it settles. */
+  chunks?: (string | Buffer | Promise<unknown>)[];
   /** Answer only once this promise settles. */
   hold?: Promise<unknown>;
   /** Close the connection without an answer. */
@@ -59,6 +59,11 @@ async function answer(response: http.ServerResponse, reply: ServiceAnswer): Prom
   response.writeHead(reply.status ?? 200, headers);
   if (reply.chunks) {
     for (const chunk of reply.chunks) {
+      if (chunk instanceof Promise) {
+        await chunk;
+        continue;
+      }
+      if (response.destroyed) return;
       response.write(chunk);
       // Give each chunk its own packet so the client sees it separately.
       await new Promise((resolve) => setImmediate(resolve));

@@ -1,5 +1,4 @@
 import { useCallback, useEffect, useRef, useState } from "react";
-import { reportPanelStart } from "../../services/panelStartReports";
 import { useEscapeToHide } from "../useEscapeToHide";
 import { PanelModel } from "./panelModel";
 import { PromptView } from "./PromptView";
@@ -51,7 +50,6 @@ export function PromptPanel() {
   const [model] = useState(() => new PanelModel());
   useEscapeToHide();
   useEffect(() => model.start(), [model]);
-  useEffect(() => reportPanelStart(), []);
   return (
     <PanelContext.Provider value={model}>
       <div data-view="main" className="contents">

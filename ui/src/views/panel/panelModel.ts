@@ -6,6 +6,7 @@ import { reportFailure, trackEvent } from "../../services/analytics";
 import type { AppContext, ConversationEntry, Exchange, ShownError } from "../../services/generation/conversation";
 import { generate, type GenerationHooks } from "../../services/generation/generate";
 import type { Mode, ModelId } from "../../services/generation/models";
+import { reportPanelStart } from "../../services/panelStartReports";
 import { Presets, type Preset } from "../../services/presets";
 import { readPromptHistory, type HistoryEntry } from "../../services/promptHistory";
 import { mayCaptureScreen } from "../../services/screenRecordingGate";
@@ -129,11 +130,13 @@ export class PanelModel {
       listen("window_hidden", () => this.hide()),
       listen("request_accessibility", () => this.#set({ accessibilityGranted: false })),
     ];
+    const stopReports = reportPanelStart();
     void this.checkAccessibility();
     const accessibilityTimer = setInterval(() => void this.checkAccessibility(), ACCESSIBILITY_CHECK_MS);
     void this.#loadAtStart();
     return () => {
       for (const stop of stops) stop();
+      stopReports();
       clearInterval(accessibilityTimer);
       this.presets.stopRefreshing();
       this.signIn.dispose();

@@ -1,0 +1,284 @@
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { createAnalytics } from "../../services/analytics";
+import { EMPTY_RESPONSE, UNEXPECTED_ERROR } from "../../services/generation/errorAnswer";
+import { errorReports } from "../../test/analyticsConfig";
+import { eventually, realDelay } from "../../test/eventually";
+import type { CommandHandler } from "../../test/fakeNative";
+import { customEvents, installPanelNative, type PanelNative } from "../../test/panelNative";
+import { startRecordingServer, type RecordingServer } from "../../test/recordingServer";
+import { gate, startScriptedService, type ScriptedService, type ServiceAnswer } from "../../test/scriptedService";
+import { PanelModel } from "./panelModel";
+
+const CREDENTIAL = "auth-1; refresh-1";
+
+let service: ScriptedService;
+let analytics: RecordingServer;
+let native: PanelNative;
+let model: PanelModel;
+let stop: () => void;
+let clipboard: string[];
+
+beforeAll(async () => {
+  [service, analytics] = await Promise.all([startScriptedService(), startRecordingServer()]);
+  createAnalytics();
+});
+afterAll(async () => {
+  await Promise.all([service.close(), analytics.close()]);
+});
+beforeEach(() => {
+  service.reset();
+  service.fallback["/api/me"] = { json: { email: "ada@example.org" } };
+  service.fallback["/api/presets"] = { json: { presets: [] } };
+  analytics.requests.length = 0;
+  clipboard = [];
+  Object.defineProperty(navigator, "clipboard", {
+    configurable: true,
+    value: { writeText: async (text: string) => void clipboard.push(text) },
+  });
+});
+afterEach(() => {
+  stop?.();
+  native?.uninstall();
+  vi.useRealTimers();
+});
+
+async function startPanel(
+  { store = {}, handlers = {} }: { store?: Record<string, unknown>; handlers?: Record<string, CommandHandler> } = {},
+) {
+  native = installPanelNative(service, analytics, { store: { AuthCookies: CREDENTIAL, ...store }, handlers });
+  model = new PanelModel();
+  stop = model.start();
+  await eventually(() => expect(model.getState()).toMatchObject({ signedIn: true, initialised: true }));
+}
+
+const QUICK = { name: "code", window_id: "42", selected_text: "sel", is_input_focused: false };
+const INSERT = { name: "gedit", window_id: "7", selected_text: "", is_input_focused: true };
+
+async function ask(prompt: string) {
+  model.edit(prompt);
+  await model.generate();
+}
+
+const generateBodies = () => service.requestsTo("/api/generate").map((request) => JSON.parse(request.body));
+const state = () => model.getState();
+
+describe("a quick question", () => {
+  it("streams the answer, decoding characters split across chunks, and records it", async () => {
+    await startPanel();
+    model.summon(QUICK);
+    const text = "Grüße € 😀 done";
+    const bytes = Buffer.from(text, "utf8");
+    // Cut inside ü (2 bytes), € (3 bytes) and 😀 (4 bytes).
+    const cuts = [3, 10, 11, 15, 17, bytes.length];
+    const chunks = cuts.map((end, i) => bytes.subarray(i === 0 ? 0 : cuts[i - 1]!, end));
+    service.queue("/api/generate", { chunks });
+    const seen: string[] = [];
+    model.subscribe(() => {
+      const answer = state().exchange?.answer;
+      if (answer !== undefined && answer !== seen.at(-1)) seen.push(answer);
+    });
+
+    await ask(" What is this? ");
+
+    expect(seen.at(-1)).toBe(text);
+    expect(seen.length).toBeGreaterThan(2);
+    expect(seen.join("")).not.toContain("\uFFFD");
+    expect(state()).toMatchObject({
+      prompt: "",
+      running: false,
+      error: null,
+      exchange: { question: " What is this? ", answer: text },
+      conversation: [{ prompt: " What is this? ", answer: text, createdAt: expect.any(Number) }],
+      history: [{ prompt: "What is this?", createdAt: expect.any(Number) }],
+      historyIndex: null,
+    });
+    expect(native.store.get("promptHistory")).toEqual(state().history);
+
+    const [request] = service.requestsTo("/api/generate");
+    expect(request!.method).toBe("POST");
+    expect(request!.headers).toMatchObject({
+      "content-type": "application/json",
+      "x-orvik-version": "0.1.4",
+      authcookies: CREDENTIAL,
+    });
+    expect(request!.body).toBe(
+      '{"prompt":" What is this? ","model":"auto","mode":"quick-question","context":{"screenshot":"iVBORw0KGgo=",' +
+        '"selectedText":"sel","appName":"Code"},"history":[]}',
+    );
+    expect(native.callsOf("window.screenshot")).toEqual([{ windowId: "42" }]);
+    expect(native.callsOf("read_screenshot_as_base64")).toEqual([{ path: "/tmp/orvik/window-42.png" }]);
+    await eventually(() =>
+      expect(customEvents(analytics)).toContainEqual([
+        "GENERATE_REQUEST_SENT",
+        { model: "auto", screenshot: true, prompt_chars: "15", selected_text_chars: "3", mode: "quick-question" },
+      ]),
+    );
+  });
+
+  it("sends the first exchange as the second question's history, and none after a hide", async () => {
+    await startPanel();
+    model.summon(QUICK);
+    service.queue("/api/generate", { body: "First answer." }, { body: "Second answer." }, { body: "Third." });
+    model.setModel("gemini-2.5-flash");
+    await ask("first");
+    await ask("second");
+    model.hide();
+    model.summon(QUICK);
+    await ask("third");
+
+    const [first, second, third] = generateBodies();
+    expect(first.history).toEqual([]);
+    expect(second.history).toEqual([{ prompt: "first", answer: "First answer.", createdAt: expect.any(Number) }]);
+    expect(second.model).toBe("gemini-2.5-flash");
+    expect(third.history).toEqual([]);
+    expect(state().history.map((entry) => entry.prompt)).toEqual(["third", "second", "first"]);
+  });
+});
+
+describe("answers that are not an answer", () => {
+  it.each<[string, ServiceAnswer, { message: string; type?: string } | null]>([
+    ["402 BILLING", { status: 402, json: { message: "Out of credits", type: "BILLING" } }, { message: "Out of credits", type: "BILLING" }],
+    ["400 without a message", { status: 400, json: { type: "INVALID_REQUEST" } }, { message: UNEXPECTED_ERROR, type: "INVALID_REQUEST" }],
+    ["500 with an HTML page", { status: 500, body: "<html><body>Internal error</body></html>" }, { message: UNEXPECTED_ERROR }],
+    ["204", { status: 204 }, { message: EMPTY_RESPONSE }],
+    ["200 with no bytes", { body: "" }, { message: EMPTY_RESPONSE }],
+    ["a broken connection", { drop: true }, null],
+  ])("%s shows %j and keeps the prompt", async (_, answer, error) => {
+    await startPanel();
+    model.summon(QUICK);
+    service.queue("/api/generate", answer);
+    await ask("question");
+    expect(state()).toMatchObject({ error, prompt: "question", running: false, exchange: null, signedIn: true });
+    expect(state().history).toEqual([]);
+    expect(native.store.has("promptHistory")).toBe(false);
+  });
+
+  it("signs out on 401 with nothing shown, the prompt kept and the request still counted", async () => {
+    await startPanel();
+    service.queue("/api/generate", { status: 401, json: { message: "Unauthorized" } });
+    await ask("question");
+    expect(state()).toMatchObject({ signedIn: false, error: null, prompt: "question", running: false });
+    expect(native.store.get("AuthCookies")).toBe("");
+    await eventually(() =>
+      expect(customEvents(analytics).map(([name]) => name)).toContain("GENERATE_REQUEST_SENT"),
+    );
+  });
+
+  it("keeps a shown error through a later successful answer until the prompt is edited", async () => {
+    await startPanel();
+    model.summon(QUICK);
+    service.queue("/api/generate", { status: 402, json: { message: "Out of credits", type: "BILLING" } }, { body: "ok" });
+    await ask("question");
+    await model.generate();
+    expect(state().exchange?.answer).toBe("ok");
+    expect(state().error).toEqual({ message: "Out of credits", type: "BILLING" });
+    model.edit("x");
+    expect(state().error).toBeNull();
+  });
+});
+
+describe("insert mode", () => {
+  it("hands the whole answer to insert_text and clears the box", async () => {
+    await startPanel();
+    model.summon(INSERT);
+    expect(state().mode).toBe("insert");
+    service.queue("/api/generate", { chunks: ["Dear ", "Ada,\n", "thanks."] });
+    await ask("write a reply");
+    expect(native.callsOf("insert_text")).toEqual([{ text: "Dear Ada,\nthanks." }]);
+    expect(state()).toMatchObject({ prompt: "", exchange: null, conversation: [], running: false });
+    expect(state().history[0]!.prompt).toBe("write a reply");
+    expect(JSON.parse(service.requestsTo("/api/generate")[0]!.body).context).toEqual({
+      screenshot: "iVBORw0KGgo=",
+      selectedText: null,
+      appName: "Gedit",
+    });
+    expect(clipboard).toEqual([]);
+  });
+
+  it("falls back to the clipboard and hides the panel when insertion fails", async () => {
+    await startPanel({
+      handlers: {
+        insert_text: () => {
+          throw new Error("Native paste failed: Failed to create key down event");
+        },
+      },
+    });
+    model.summon(INSERT);
+    service.queue("/api/generate", { body: "the answer" });
+    await ask("write");
+    expect(clipboard).toEqual(["the answer"]);
+    expect(native.callsOf("hide_window")).toEqual([{}]);
+    expect(state().prompt).toBe("");
+    await eventually(() =>
+      expect(errorReports(analytics)).toEqual([
+        { name: "Error inserting text", message: "Native paste failed: Failed to create key down event" },
+      ]),
+    );
+  });
+});
+
+describe("the request's context", () => {
+  const failingCapture = {
+    "window.screenshot": () => {
+      throw new Error("window 42 is gone");
+    },
+  };
+
+  it.each([
+    ["before any summon", null, {}, {}, { selectedText: null }, []],
+    ["with screenshots off", QUICK, { sendScreenshot: false }, {}, { selectedText: "sel", appName: "Code" }, []],
+    [
+      "when the capture fails",
+      QUICK,
+      {},
+      failingCapture,
+      { selectedText: "sel", appName: "Code" },
+      [{ name: "Error getting window screenshot", message: "window 42 is gone" }],
+    ],
+  ] as const)("%s", async (_, summon, store, handlers, context, reports) => {
+    await startPanel({ store, handlers });
+    if (summon) model.summon(summon);
+    service.queue("/api/generate", { body: "ok" });
+    await ask("hi");
+    expect(generateBodies()[0].context).toEqual(context);
+    if (Object.keys(handlers).length === 0) expect(native.callsOf("window.screenshot")).toEqual([]);
+    await realDelay(50);
+    expect(errorReports(analytics)).toEqual(reports);
+  });
+});
+
+describe("sending", () => {
+  it("sends nothing for a blank prompt or while a generation runs", async () => {
+    await startPanel();
+    const slow = gate();
+    service.queue("/api/generate", { chunks: ["partial", slow.promise, " end"] });
+    await ask("  \n ");
+    expect(service.requestsTo("/api/generate")).toHaveLength(0);
+    model.edit("go");
+    const running = model.generate();
+    await eventually(() => expect(service.requestsTo("/api/generate")).toHaveLength(1));
+    expect(state().running).toBe(true);
+    await model.generate();
+    slow.open();
+    await running;
+    expect(service.requestsTo("/api/generate")).toHaveLength(1);
+  });
+
+  it("abandons a request that is still streaming when the panel hides", async () => {
+    await startPanel();
+    model.summon(QUICK);
+    const slow = gate();
+    service.queue("/api/generate", { chunks: ["partial", slow.promise, " end"] });
+    model.edit("go");
+    const running = model.generate();
+    await eventually(() => expect(state().exchange?.answer).toBe("partial"));
+    model.hide();
+    await running;
+    // The transfer is stopped while the service still holds the rest of the body.
+    await eventually(() => expect(native.openTransfers()).toBe(0));
+    slow.open();
+    await realDelay(50);
+    expect(state()).toMatchObject({ exchange: null, conversation: [], running: false, prompt: "" });
+    expect(native.store.has("promptHistory")).toBe(false);
+  });
+});
