@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
 import { bridgeCalls, useBrowser } from "./support/browser";
+import { container } from "./support/panel";
 
 const browser = useBrowser();
 
@@ -12,7 +13,6 @@ describe("routing by label", () => {
   ])("label %s shows the %s view", async (label, view) => {
     const page = await browser.open({ label });
     await expect.poll(() => page.locator("[data-view]").getAttribute("data-view")).toBe(view);
-    expect(await page.locator("[data-view]").textContent()).toBe(view);
     expect(await page.locator("[data-view]").count()).toBe(1);
   });
 
@@ -41,17 +41,19 @@ describe("page load", () => {
 });
 
 describe("panel frame", () => {
-  it("has the container's look", async () => {
+  it("has the container's look and takes its content's height", async () => {
     const page = await browser.open({ label: "main" });
-    const look = await page.locator('[data-view="main"]').evaluate((view) => {
-      const style = getComputedStyle(view.parentElement!);
+    await page.locator('[data-panel-view="sign-in"]').waitFor();
+    const look = await container(page).evaluate((frame) => {
+      const style = getComputedStyle(frame);
       return {
         radius: style.borderRadius,
         border: style.borderTopWidth,
         padding: style.padding,
         minHeight: style.minHeight,
         blur: style.backdropFilter,
-        height: view.parentElement!.getBoundingClientRect().height,
+        width: frame.getBoundingClientRect().width,
+        height: frame.getBoundingClientRect().height,
       };
     });
     expect(look).toEqual({
@@ -60,7 +62,8 @@ describe("panel frame", () => {
       padding: "10px",
       minHeight: "104px",
       blur: "blur(24px)",
-      height: 300,
+      width: 550,
+      height: 104,
     });
   });
 

@@ -38,7 +38,7 @@ export interface BridgeRecord {
   /** Queues further answers for a service path. */
   reply(path: string, ...replies: ScriptedReply[]): void;
   /** The open body of the latest manual reply. */
-  stream: { push(text: string): void; end(): void };
+  stream: { isOpen(): boolean; push(text: string): void; end(): void };
 }
 
 declare global {
@@ -79,6 +79,7 @@ export function installScriptedBridge(script: BridgeScript): void {
       (queues[path] ??= []).push(...replies);
     },
     stream: {
+      isOpen: () => openBodies.length > 0,
       push: (text) => sendChunk(openBodies[openBodies.length - 1]!, text),
       end: () => endBody(openBodies.pop()!),
     },
@@ -92,9 +93,11 @@ export function installScriptedBridge(script: BridgeScript): void {
     record.violations.push(`${event.violatedDirective} ${event.blockedURI}`),
   );
 
-  const DEFAULT_REPLIES: Record<string, unknown> = {
-    "/api/me": { json: { email: "ada@example.org", subscription: { status: "active" } } },
-    "/api/presets": { json: { presets: [] } },
+  const account = { json: { email: "ada@example.org", subscription: { status: "active" } } };
+  const defaultReply = (path: string, headers: Record<string, string>): ScriptedReply | undefined => {
+    if (path === "/api/me") return headers.AuthCookies ? account : { status: 401, json: { message: "Unauthorized" } };
+    if (path === "/api/presets") return { json: { presets: [] } };
+    return undefined;
   };
 
   function serve(args: Record<string, unknown>) {
@@ -108,7 +111,7 @@ export function installScriptedBridge(script: BridgeScript): void {
     });
     const queue = queues[url.pathname];
     const reply = ((queue && queue.length > 1 ? queue.shift() : queue?.[0]) ??
-      DEFAULT_REPLIES[url.pathname] ?? { status: 404, json: { message: "Not found" } }) as ScriptedReply;
+      defaultReply(url.pathname, headers) ?? { status: 404, json: { message: "Not found" } }) as ScriptedReply;
     const id = nextTransfer++;
     const status = reply.status ?? 200;
     let chunks: string[];

@@ -1,0 +1,230 @@
+import type { Page } from "playwright-core";
+import { describe, expect, it } from "vitest";
+import { bridgeCalls, useBrowser } from "./support/browser";
+import { container, openPromptView, settle, summon } from "./support/panel";
+import type { ScriptedReply } from "./support/scriptedBridge";
+
+const browser = useBrowser();
+
+const MARKDOWN = `# Release notes
+
+Some *emphasis*, **strong**, ~~gone~~ and \`inline code\`.
+A soft break stays in the paragraph. Grüße aus Köln — 😀 ✓.
+
+## Details
+
+1. first
+2. second
+   - nested *item*
+
+- [x] done
+- [ ] open
+
+> quoted
+> text
+
+\`\`\`ts
+const answer: number = 42; // <b>not bold</b>
+\`\`\`
+
+| Name | Value |
+| :--- | ----: |
+| a | 1 |
+| b | 2 |
+
+Visit https://example.org/docs or [the site](https://example.org "Home") or <mailto:ada@example.org>.
+
+---
+
+### Level three
+#### Level four
+##### Level five
+`;
+
+async function ask(page: Page, reply: ScriptedReply): Promise<void> {
+  await page.evaluate((next) => window.__bridge.reply("/api/generate", next), reply);
+  await page.keyboard.type("question");
+  await page.keyboard.press("Enter");
+  if (reply.manual) await page.waitForFunction(() => window.__bridge.stream.isOpen());
+}
+
+async function answerPanel(): Promise<Page> {
+  const page = await openPromptView(browser);
+  await summon(page);
+  return page;
+}
+
+const answerHtml = (page: Page) => page.locator("[data-answer]").innerHTML();
+const running = (page: Page) => page.getByRole("button", { name: "Send" }).locator("svg.animate-spin").count();
+
+async function finished(page: Page) {
+  await page.locator("[data-answer]").waitFor();
+  await expect.poll(() => running(page)).toBe(0);
+}
+
+describe("rendering", () => {
+  it("shows an answer streamed in many small chunks exactly as the same text in one chunk", async () => {
+    const page = await answerPanel();
+    await ask(page, { body: MARKDOWN });
+    await finished(page);
+    const whole = await answerHtml(page);
+    await ask(page, { body: MARKDOWN, chunkSize: 3 });
+    await expect.poll(() => page.locator("[data-question]").textContent()).toBe("question");
+    await finished(page);
+    expect(await answerHtml(page)).toBe(whole);
+    expect(whole).toContain("<table>");
+    expect(whole).toContain('<a href="https://example.org/docs">');
+    expect(whole).toContain('<a href="mailto:ada@example.org">');
+    expect(whole).toContain('<input checked="" disabled="" type="checkbox">');
+    expect(whole).toContain('<code class="language-ts">');
+    expect(whole).toContain("&lt;b&gt;not bold&lt;/b&gt;");
+    expect(whole).toContain("Grüße aus Köln — 😀 ✓");
+  });
+
+  it("styles the answer's elements", async () => {
+    const page = await answerPanel();
+    await ask(page, { body: MARKDOWN });
+    await finished(page);
+    const styles = await page.locator("[data-answer]").evaluate((answer) => {
+      const pick = (selector: string, ...properties: string[]) => {
+        const style = getComputedStyle(selector === ":scope" ? answer : answer.querySelector(selector)!);
+        return properties.map((property) => style.getPropertyValue(property)).join(" ");
+      };
+      return {
+        answer: pick(":scope", "font-size"),
+        p: pick("p", "margin-bottom"),
+        h1: pick("h1", "font-size", "font-weight", "margin-top", "margin-bottom"),
+        h2: pick("h2", "font-size", "font-weight"),
+        h3: pick("h3", "font-size", "font-weight", "margin-top", "margin-bottom"),
+        h4: pick("h4", "font-size", "font-weight"),
+        h5: pick("h5", "font-size", "font-weight"),
+        ol: pick("ol", "list-style-type", "padding-left", "margin-bottom"),
+        ul: pick("ul", "list-style-type", "padding-left"),
+        li: pick("ol > li + li", "margin-top"),
+        code: pick("p code", "font-size", "padding-top", "padding-left"),
+        pre: pick("pre", "font-size", "padding-top", "overflow-x", "margin-bottom"),
+        preCode: pick("pre code", "background-color", "padding-left"),
+        blockquote: pick("blockquote", "border-left-width", "padding-left", "font-style"),
+        a: pick("a", "text-decoration-line"),
+        hr: pick("hr", "margin-top", "margin-bottom"),
+        strong: pick("strong", "font-weight"),
+        em: pick("em", "font-style"),
+        table: pick("table", "display"),
+      };
+    });
+    expect(styles).toEqual({
+      answer: "14px",
+      p: "8px",
+      h1: "16px 700 12px 8px",
+      h2: "16px 700",
+      h3: "16px 600 8px 4px",
+      h4: "14px 600",
+      h5: "14px 500",
+      ol: "decimal 20px 8px",
+      ul: "disc 20px",
+      li: "4px",
+      code: "12px 2px 4px",
+      pre: "12px 8px auto 8px",
+      preCode: "rgba(0, 0, 0, 0) 0px",
+      blockquote: "2px 12px italic",
+      a: "underline",
+      hr: "12px 12px",
+      strong: "700",
+      em: "italic",
+      table: "table",
+    });
+    const question = await page.locator("[data-question]").evaluate((element) => {
+      const style = getComputedStyle(element);
+      return [style.fontSize, style.fontStyle, style.marginBottom];
+    });
+    expect(question).toEqual(["14px", "italic", "8px"]);
+  });
+
+  it("renders an open code fence as a code block that settles when it closes", async () => {
+    const page = await answerPanel();
+    await ask(page, { manual: true });
+    await page.evaluate(() => window.__bridge.stream.push("Intro\n\n```js\nconst a = 1;\n"));
+    await expect.poll(() => page.locator("[data-answer] pre code").textContent()).toBe("const a = 1;\n");
+    await page.evaluate(() => window.__bridge.stream.push("const b = 2;\n"));
+    await expect.poll(() => page.locator("[data-answer] pre code").textContent()).toBe("const a = 1;\nconst b = 2;\n");
+    await page.evaluate(() => window.__bridge.stream.push("```\n\nAfter the *code*."));
+    await expect.poll(() => page.locator("[data-answer] > p").last().innerHTML()).toBe("After the <em>code</em>.");
+    await page.evaluate(() => window.__bridge.stream.end());
+    await finished(page);
+    expect(await page.locator("[data-answer] pre").count()).toBe(1);
+    expect(await page.locator("[data-answer] pre code").textContent()).toBe("const a = 1;\nconst b = 2;\n");
+  });
+});
+
+describe("following the end", () => {
+  const distanceFromEnd = (page: Page) =>
+    page.locator("[data-answer-area]").evaluate((area) => area.scrollHeight - area.clientHeight - area.scrollTop);
+  const lines = (from: number, count: number) =>
+    Array.from({ length: count }, (_, i) => `Line ${from + i} of a long answer.`).join("\n\n") + "\n\n";
+
+  // The follower rests a pixel short of the very end.
+  const AT_END = 1;
+
+  it("stops when the user scrolls up and resumes near the end", async () => {
+    const page = await answerPanel();
+    await ask(page, { manual: true });
+    await page.evaluate((text) => window.__bridge.stream.push(text), lines(0, 20));
+    await expect.poll(() => distanceFromEnd(page)).toBeLessThanOrEqual(AT_END);
+
+    const area = (await page.locator("[data-answer-area]").boundingBox())!;
+    await page.mouse.move(area.x + area.width / 2, area.y + area.height / 2);
+    await page.mouse.wheel(0, -300);
+    await expect.poll(() => distanceFromEnd(page)).toBeGreaterThan(200);
+    const scrolledTo = await page.locator("[data-answer-area]").evaluate((element) => element.scrollTop);
+    await page.evaluate((text) => window.__bridge.stream.push(text), lines(20, 10));
+    await settle(page);
+    await page.waitForTimeout(500);
+    expect(await page.locator("[data-answer-area]").evaluate((element) => element.scrollTop)).toBe(scrolledTo);
+
+    await page.mouse.wheel(0, 10_000);
+    await expect.poll(() => distanceFromEnd(page)).toBeLessThan(70);
+    await page.evaluate((text) => window.__bridge.stream.push(text), lines(30, 10));
+    await expect.poll(() => distanceFromEnd(page)).toBeLessThanOrEqual(AT_END);
+    await page.evaluate(() => window.__bridge.stream.end());
+  });
+});
+
+describe("errors", () => {
+  it("shows a billing error as a link to the billing page in place of the context", async () => {
+    const page = await answerPanel();
+    await ask(page, { status: 402, json: { message: "You are out of credits", type: "BILLING" } });
+    const link = page.getByRole("button", { name: "You are out of credits" });
+    await link.waitFor();
+    expect(await page.locator("[data-picker='action']").count()).toBe(0);
+    expect(await page.locator("[data-app-name]").count()).toBe(0);
+    expect(await page.getByRole("button", { name: "Send" }).count()).toBe(1);
+    expect(await link.evaluate((element) => getComputedStyle(element).textDecorationLine)).toBe("underline");
+    await link.click();
+    await settle(page);
+    expect(await bridgeCalls(page, "opener.open_url")).toEqual([{ url: "http://127.0.0.1:9/dashboard/billing" }]);
+    expect(await link.count()).toBe(1);
+  });
+
+  it("shows other errors as red text and tints the panel's border", async () => {
+    const page = await answerPanel();
+    const border = () => container(page).evaluate((frame) => getComputedStyle(frame).borderTopColor);
+    const plain = await border();
+    await ask(page, { status: 500, body: "<html>Bad gateway</html>" });
+    const error = page.locator("[data-error]");
+    await error.waitFor();
+    expect(await error.evaluate((element) => element.tagName)).toBe("SPAN");
+    expect(await error.textContent()).toBe("An unexpected error occurred");
+    const danger = await page.evaluate(() => {
+      const probe = document.createElement("i");
+      probe.style.color = "color-mix(in oklab, var(--color-danger) 60%, transparent)";
+      document.body.append(probe);
+      const value = getComputedStyle(probe).color;
+      probe.remove();
+      return value;
+    });
+    expect(await border()).toBe(danger);
+    expect(await border()).not.toBe(plain);
+    await page.keyboard.type("!");
+    await error.waitFor({ state: "detached" });
+  });
+});
