@@ -18,7 +18,7 @@ async function emptySpace(page: Page): Promise<[number, number]> {
   return [box.x + box.width - 4, box.y + box.height / 2];
 }
 
-async function centre(page: Page, locator: ReturnType<Page["locator"]>): Promise<[number, number]> {
+async function centre(locator: ReturnType<Page["locator"]>): Promise<[number, number]> {
   const box = (await locator.boundingBox())!;
   return [box.x + box.width / 2, box.y + box.height / 2];
 }
@@ -35,8 +35,8 @@ it.each([
     target === "empty"
       ? await emptySpace(page)
       : target === "prompt"
-        ? await centre(page, promptBox(page))
-        : await centre(page, page.locator('[data-picker="model"] button').first());
+        ? await centre(promptBox(page))
+        : await centre(page.locator('[data-picker="model"] button').first());
   await press(page, point[0], point[1], button);
   expect(await bridgeCalls(page, "window.start_dragging")).toHaveLength(moves);
 });

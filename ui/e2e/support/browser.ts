@@ -18,6 +18,10 @@ const CHROMIUM_ARGS = [
 
 export interface PageOptions extends BridgeScript {
   colorScheme?: "light" | "dark";
+  /** Serve the page without its Content-Security-Policy, so only the page's own defences count. */
+  bypassCsp?: boolean;
+  /** Runs after the bridge is installed and before the page loads. */
+  beforeLoad?: (page: Page) => Promise<void>;
 }
 
 /** Opens the built page per test with a scripted bridge; checks each test left no page errors. */
@@ -49,14 +53,19 @@ export function useBrowser() {
   });
 
   return {
-    async open({ colorScheme = "light", ...script }: PageOptions): Promise<Page> {
-      const context = await browser.newContext({ viewport: { width: 550, height: 300 }, colorScheme });
+    async open({ colorScheme = "light", bypassCsp = false, beforeLoad, ...script }: PageOptions): Promise<Page> {
+      const context = await browser.newContext({
+        viewport: { width: 550, height: 300 },
+        colorScheme,
+        bypassCSP: bypassCsp,
+      });
       const page = await context.newPage();
       page.on("pageerror", (error) => pageErrors.push(error.message));
       page.on("console", (message) => {
         if (message.type() === "error") pageErrors.push(message.text());
       });
       await page.addInitScript(installScriptedBridge, script);
+      await beforeLoad?.(page);
       pages.push(page);
       await page.goto(`${server.origin}/`);
       return page;
