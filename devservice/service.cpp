@@ -40,6 +40,7 @@ Result<std::unique_ptr<Service>> Service::create(const Options& options) {
 void Service::install_routes() {
     server_.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
     server_.set_payload_max_length(kMaxBody);
+    server_.set_tcp_nodelay(true);  // streamed chunks are small; Nagle would hold them back
     if (!ctx_.options.quiet) {
         // Path only: the query carries login keys.
         server_.set_logger([](const httplib::Request& req, const httplib::Response& res) {
