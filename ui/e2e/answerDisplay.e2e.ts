@@ -59,7 +59,7 @@ const running = (page: Page) => page.getByRole("button", { name: "Send" }).locat
 
 async function finished(page: Page) {
   await page.locator("[data-answer]").waitFor();
-  await expect.poll(() => running(page)).toBe(0);
+  await expect.poll(() => running(page), { timeout: 20_000 }).toBe(0);
 }
 
 describe("rendering", () => {

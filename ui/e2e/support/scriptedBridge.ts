@@ -6,7 +6,7 @@ export interface ScriptedReply {
   status?: number;
   json?: unknown;
   body?: string;
-  /** The body in chunks of this many characters, one chunk per task. */
+  /** The body in chunks of this many UTF-8 bytes (characters may be cut), one chunk per task. */
   chunkSize?: number;
   /** The body as these chunks. */
   chunks?: string[];
@@ -22,7 +22,7 @@ export interface BridgeScript {
   /** Initial settings-store values (themePreference aside). */
   store?: Record<string, unknown>;
   accessibility?: boolean;
-  /** Answers per service path, taken in order; the last one repeats. */
+  /** Answers per service path, taken in order; the last one taken repeats. */
   service?: Record<string, ScriptedReply | ScriptedReply[]>;
   /** Makes insert_text fail with this text. */
   insertFails?: string;
@@ -55,18 +55,20 @@ export function installScriptedBridge(script: BridgeScript): void {
     ? new Promise<void>((resolve) => (releaseLabel = resolve))
     : Promise.resolve();
   const serviceOrigin = "http://127.0.0.1:9";
-  const queues: Record<string, unknown[]> = {};
+  const queues: Record<string, ScriptedReply[]> = {};
+  const lastReply: Record<string, ScriptedReply> = {};
   const openBodies: number[] = [];
   let nextTransfer = 1;
 
   const dispatch = (name: string, payload: unknown) =>
     setTimeout(() => window.__orvik?.dispatch(name, payload), 0);
-  const base64 = (text: string) => {
+  const base64 = (bytes: Uint8Array) => {
     let binary = "";
-    for (const byte of new TextEncoder().encode(text)) binary += String.fromCharCode(byte);
+    for (const byte of bytes) binary += String.fromCharCode(byte);
     return btoa(binary);
   };
-  const sendChunk = (id: number, text: string) => dispatch("http.body", { id, chunk: base64(text) });
+  const sendBytes = (id: number, bytes: Uint8Array) => dispatch("http.body", { id, chunk: base64(bytes) });
+  const sendChunk = (id: number, text: string) => sendBytes(id, new TextEncoder().encode(text));
   const endBody = (id: number) => dispatch("http.body", { id, done: true });
 
   const record: BridgeRecord = {
@@ -109,18 +111,19 @@ export function installScriptedBridge(script: BridgeScript): void {
       headers,
       body: args.body as string | undefined,
     });
-    const queue = queues[url.pathname];
-    const reply = ((queue && queue.length > 1 ? queue.shift() : queue?.[0]) ??
-      defaultReply(url.pathname, headers) ?? { status: 404, json: { message: "Not found" } }) as ScriptedReply;
+    const queued = queues[url.pathname]?.shift();
+    if (queued) lastReply[url.pathname] = queued;
+    const reply = lastReply[url.pathname] ??
+      defaultReply(url.pathname, headers) ?? { status: 404, json: { message: "Not found" } };
     const id = nextTransfer++;
     const status = reply.status ?? 200;
-    let chunks: string[];
-    if (reply.chunks) chunks = reply.chunks;
+    let chunks: Uint8Array[];
+    if (reply.chunks) chunks = reply.chunks.map((text) => new TextEncoder().encode(text));
     else {
-      const text = reply.json !== undefined ? JSON.stringify(reply.json) : (reply.body ?? "");
-      const size = reply.chunkSize ?? Math.max(text.length, 1);
+      const bytes = new TextEncoder().encode(reply.json !== undefined ? JSON.stringify(reply.json) : (reply.body ?? ""));
+      const size = reply.chunkSize ?? Math.max(bytes.length, 1);
       chunks = [];
-      for (let i = 0; i < text.length; i += size) chunks.push(text.slice(i, i + size));
+      for (let i = 0; i < bytes.length; i += size) chunks.push(bytes.subarray(i, i + size));
     }
     // Each chunk on its own task, after the head has reached the page.
     setTimeout(() => {
@@ -131,7 +134,7 @@ export function installScriptedBridge(script: BridgeScript): void {
       let index = 0;
       const next = () => {
         if (index < chunks.length) {
-          sendChunk(id, chunks[index++]!);
+          sendBytes(id, chunks[index++]!);
           setTimeout(next, 0);
         } else endBody(id);
       };

@@ -2,7 +2,7 @@
 // keeping only what Markdown itself produces. The sanitised string is used as it is.
 
 import DOMPurify from "dompurify";
-import { Marked } from "marked";
+import { Lexer, Marked, Parser, type Links, type Token, type TokensList } from "marked";
 
 const markdown = new Marked({ gfm: true, breaks: false, pedantic: false, async: false });
 
@@ -47,8 +47,113 @@ const SANITIZE = {
   ADD_URI_SAFE_ATTR: ["align", "start", "type", "checked", "disabled"],
 };
 
+function sanitize(html: string): string {
+  return purifier.sanitize(html, SANITIZE);
+}
+
+function lex(source: string, knownLinks: Links): TokensList {
+  const lexer = new Lexer({ ...markdown.defaults });
+  Object.assign(lexer.tokens.links, knownLinks);
+  return lexer.lex(source);
+}
+
+function tokensToHtml(tokens: Token[]): string {
+  return sanitize(Parser.parse(tokens, { ...markdown.defaults }));
+}
+
 /** The answer's Markdown as sanitised HTML. */
 export function renderMarkdown(text: string): string {
-  const html = markdown.parse(text) as string;
-  return purifier.sanitize(html, SANITIZE);
+  return tokensToHtml(lex(text, Object.create(null)));
+}
+
+// Blocks this close to the end may still change as text arrives (a list turning loose,
+// a paragraph becoming a heading or a table); earlier blocks are final.
+const LIVE_BLOCKS = 2;
+
+function containsHtml(token: Token): boolean {
+  if (token.type === "html") return true;
+  const nested = [
+    ...((token as { tokens?: Token[] }).tokens ?? []),
+    ...((token as { items?: Token[] }).items ?? []),
+    ...((token as { header?: { tokens: Token[] }[] }).header ?? []).flatMap((cell) => cell.tokens),
+    ...((token as { rows?: { tokens: Token[] }[][] }).rows ?? []).flat().flatMap((cell) => cell.tokens),
+  ];
+  return nested.some(containsHtml);
+}
+
+/** How many leading tokens are final: all but the live blocks, and none from raw HTML on. */
+function finalCount(tokens: Token[]): number {
+  let blocks = 0;
+  let cut = tokens.length;
+  for (let i = tokens.length - 1; i >= 0 && blocks < LIVE_BLOCKS; i--) {
+    if (tokens[i]!.type !== "space") blocks += 1;
+    cut = i;
+  }
+  if (blocks < LIVE_BLOCKS) return 0;
+  // Raw HTML can open an element in one block and close it in another.
+  const html = tokens.slice(0, cut).findIndex(containsHtml);
+  return html === -1 ? cut : html;
+}
+
+/** A growing answer's rendering: the final blocks' HTML, which only ever grows while `epoch`
+ * stays the same, and the HTML of the blocks that may still change. */
+export interface AnswerHtml {
+  epoch: number;
+  final: string;
+  live: string;
+}
+
+/**
+ * Renders a growing answer: blocks that can no longer change are kept as rendered HTML and
+ * only the rest is parsed and sanitised again, so each chunk costs about the size of the
+ * last blocks instead of the whole answer. `final + live` is always the string that
+ * renderMarkdown gives for the whole text.
+ */
+export class AnswerRenderer {
+  // The final blocks: their source (a prefix of the answer), their HTML and their link
+  // definitions (the first definition of a label wins, as in a whole parse).
+  #source = "";
+  #html = "";
+  #links: Links = Object.create(null);
+  #epoch = 0;
+
+  render(answer: string): AnswerHtml {
+    // The lexer reads line breaks this way too; doing it first keeps sources comparable.
+    const text = answer.includes("\r") ? answer.replace(/\r\n?/g, "\n") : answer;
+    if (!text.startsWith(this.#source)) this.#reset();
+    const tail = text.slice(this.#source.length);
+    const tokens = lex(tail, this.#links);
+    // A new definition in the tail may turn references in the final blocks into links.
+    if (this.#source !== "" && Object.keys(tokens.links).length !== Object.keys(this.#links).length) {
+      this.#reset();
+      return this.render(text);
+    }
+
+    let cut = finalCount(tokens);
+    const finalSource = tokens
+      .slice(0, cut)
+      .map((token) => token.raw)
+      .join("");
+    // Blocks are kept only when they cover their source exactly (the lexer trims some ends).
+    if (!tail.startsWith(finalSource)) cut = 0;
+    const final = tokens.slice(0, cut);
+    if (final.length > 0) {
+      this.#source += finalSource;
+      this.#html += tokensToHtml(final);
+      // Only definitions in final blocks are final: a live one may still be growing.
+      for (const token of final) {
+        if (token.type === "def" && !(token.tag in this.#links)) {
+          this.#links[token.tag] = { href: token.href, title: token.title };
+        }
+      }
+    }
+    return { epoch: this.#epoch, final: this.#html, live: tokensToHtml(tokens.slice(cut)) };
+  }
+
+  #reset(): void {
+    this.#source = "";
+    this.#html = "";
+    this.#links = Object.create(null);
+    this.#epoch += 1;
+  }
 }

@@ -1,0 +1,276 @@
+"""The prompt panel in the real program against the reference service:
+browser sign-in through the key exchange, a streamed quick question and a
+follow-up, and keeping the credential through an offline start."""
+
+import html.parser
+import json
+import os
+import subprocess
+import tempfile
+import time
+import unittest
+import urllib.error
+import urllib.parse
+import urllib.request
+
+import orvik_harness as h
+
+SERVICE_PORT = 18787
+SERVICE = f"http://127.0.0.1:{SERVICE_PORT}"
+DEVSERVICE = os.path.join(os.environ.get("ORVIK_BUILD_DIR", ""), "devservice", "orvik-devservice")
+APP_ID = "ai.orvik.desktop"
+
+
+class Service:
+    """The reference service on the port the test build talks to."""
+
+    def __init__(self, state=None):
+        self.state = state
+        self.process = None
+
+    def start(self):
+        argv = [DEVSERVICE, "--port", str(SERVICE_PORT), "--test-control", "--quiet"]
+        if self.state:
+            argv += ["--state", self.state]
+        self.process = subprocess.Popen(argv, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        line = self.process.stdout.readline()
+        if "listening on" not in line:
+            raise AssertionError(f"the reference service did not start: {line!r}")
+        return self
+
+    def stop(self):
+        if self.process:
+            self.process.terminate()
+            self.process.wait(10)
+            self.process = None
+
+    def __enter__(self):
+        return self.start()
+
+    def __exit__(self, *exc):
+        self.stop()
+
+    def call(self, method, path, body=None):
+        data = None if body is None else json.dumps(body).encode()
+        request = urllib.request.Request(SERVICE + path, data=data, method=method,
+                                         headers={"Content-Type": "application/json"})
+        with urllib.request.urlopen(request, timeout=10) as response:
+            return json.loads(response.read() or b"null")
+
+    def script(self, **body):
+        return self.call("POST", "/__test/script", body)
+
+    def requests(self, path):
+        return self.call("GET", "/__test/requests?" + urllib.parse.urlencode({"path": path}))
+
+
+class FormReader(html.parser.HTMLParser):
+    """The sign-in page's form: its action, its fields and whether it has the approve button."""
+
+    def __init__(self):
+        super().__init__()
+        self.action, self.fields, self.approve = None, {}, False
+        self._select = None
+
+    def handle_starttag(self, tag, attrs):
+        a = dict(attrs)
+        if tag == "form":
+            self.action = a.get("action")
+        elif tag == "input" and a.get("name"):
+            self.fields[a["name"]] = a.get("value", "")
+        elif tag == "select":
+            self._select = a.get("name")
+        elif tag == "option" and self._select and "selected" in a:
+            self.fields[self._select] = a.get("value", "")
+        elif tag == "button" and a.get("id") == "approve":
+            self.approve = True
+
+
+def approve_in_browser(url):
+    """Does what the browser would: loads the sign-in page and presses its approve button."""
+    with urllib.request.urlopen(url, timeout=10) as response:
+        page = FormReader()
+        page.feed(response.read().decode())
+    assert page.approve and page.action, "the sign-in page has no approve form"
+    data = urllib.parse.urlencode(page.fields).encode()
+    with urllib.request.urlopen(urllib.parse.urljoin(url, page.action), data=data, timeout=10) as response:
+        assert response.status == 200
+
+
+def keyring_credential():
+    return h.run("secret-tool", "lookup", "application", APP_ID, "key", "AuthCookies").stdout
+
+
+def clear_credential():
+    h.run("secret-tool", "clear", "application", APP_ID, "key", "AuthCookies")
+
+
+def store_credential(value):
+    """Files the credential as the program does (its schema name included), as an earlier run left it."""
+    subprocess.run(["secret-tool", "store", "--label=Orvik AI sign-in", "xdg:schema", f"{APP_ID}.Credential",
+                    "application", APP_ID, "key", "AuthCookies"], input=value, text=True, check=True)
+
+
+class Panel:
+    """The panel's page, driven through the page itself (the window stays hidden without a summon)."""
+
+    def __init__(self, app):
+        self.app = app
+        # Each page installs its bridge when its script has run.
+        for handle in h.wait_for(lambda: len(app.handles()) == 3 and app.handles(), what="the three windows"):
+            app.switch(handle)
+            h.wait_for(lambda: app.execute("return !!window.orvik;"), what="the page's bridge")
+        app.switch(app.windows_by_label()["main"])
+        if "not found" in app.invoke("check_accessibility_permissions").get("error", ""):
+            raise unittest.SkipTest("this build has no desktop commands wired in")
+
+    def view(self):
+        return self.app.execute(
+            "const v = document.querySelector('[data-panel-view]');"
+            "return v ? v.getAttribute('data-panel-view') : null;")
+
+    def wait_view(self, name, timeout=20):
+        seen = []
+        try:
+            h.wait_for(lambda: seen.append(self.view()) or seen[-1] == name, timeout=timeout, what=f"the {name} view")
+        except AssertionError:
+            raise AssertionError(f"the {name} view did not show; last seen: {seen[-1] if seen else None}") from None
+
+    def click(self, selector):
+        self.app.execute("document.querySelector(arguments[0]).click();", selector)
+
+    def click_text(self, selector, text):
+        self.app.execute(
+            "const e = [...document.querySelectorAll(arguments[0])].find(e => e.textContent.trim() === arguments[1]);"
+            "if (!e) throw new Error('no ' + arguments[1]); e.click();", selector, text)
+
+    def send(self, prompt):
+        """Types the prompt (an input event, as typing gives) and presses Enter in the prompt box."""
+        self.app.execute(
+            "const box = document.querySelector('textarea[aria-label=\"Prompt\"]'); box.focus();"
+            "Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, 'value').set.call(box, arguments[0]);"
+            "box.dispatchEvent(new Event('input', {bubbles: true}));"
+            "box.dispatchEvent(new KeyboardEvent('keydown', {key: 'Enter', bubbles: true, cancelable: true}));",
+            prompt)
+
+    def answer_text(self):
+        return self.app.execute("const a = document.querySelector('[data-answer]'); return a ? a.textContent.trim() : null;")
+
+    def answer_html(self):
+        return self.app.execute("const a = document.querySelector('[data-answer]'); return a ? a.innerHTML : null;")
+
+    def generating(self):
+        return self.app.execute("return !!document.querySelector('button[aria-label=\"Send\"] [aria-label=\"Generating\"]');")
+
+
+def completed_app(extra_env=None):
+    app = h.App(extra_env=extra_env)
+    app.write_store({"welcomeCompleted": True})
+    return app
+
+
+class PanelTest(unittest.TestCase):
+    def setUp(self):
+        # The keyring outlives each run of the program within the session.
+        clear_credential()
+
+
+class SignInAndAsk(PanelTest):
+    def test_sign_in_through_the_key_exchange_then_a_streamed_question_and_a_follow_up(self):
+        # A browser of our own: it records the address the program opens.
+        bin_dir = tempfile.mkdtemp(prefix="orvik-browser-")
+        opened = os.path.join(bin_dir, "opened")
+        with open(os.path.join(bin_dir, "xdg-open"), "w") as f:
+            f.write(f'#!/bin/sh\nprintf "%s\\n" "$1" >> "{opened}"\n')
+        os.chmod(os.path.join(bin_dir, "xdg-open"), 0o755)
+        app = completed_app({"PATH": bin_dir + os.pathsep + os.environ["PATH"]})
+
+        with Service() as service, app:
+            panel = Panel(app)
+            panel.wait_view("sign-in")
+            self.assertEqual(keyring_credential(), "")
+
+            panel.click_text("button", "Login")
+            url = h.wait_for(lambda: os.path.exists(opened) and open(opened).read().strip(), what="the browser")
+            self.assertRegex(url, rf"^{SERVICE}/obtain-login-token\?key=[0-9a-f]{{8}}-[0-9a-f]{{4}}-4[0-9a-f]{{3}}-"
+                                  r"[89ab][0-9a-f]{3}-[0-9a-f]{12}$")
+            panel.wait_view("waiting")
+            approve_in_browser(url)
+            panel.wait_view("prompt", timeout=15)
+
+            credential = keyring_credential()
+            self.assertRegex(credential, r"^\S+; \S+$")
+            key = url.split("key=")[1]
+            polls = service.requests("/api/exchange-key")
+            self.assertTrue(polls)
+            for poll in polls:
+                self.assertEqual(poll["query"], {"key": key})
+                self.assertEqual(poll["headers"].get("x-orvik-version"), "0.1.4")
+                self.assertNotIn("authcookies", poll["headers"])
+
+            service.script(responses={"/api/generate": [
+                {"chunks": ["Streaming ", {"wait": "rest"}, "**answer**, part two."]},
+                {"chunks": ["A follow", "-up answer."], "delay_ms": 20},
+            ]})
+            panel.click("[data-picker='action'] > button")
+            panel.click_text("[role='menuitem']", "Quick Question")
+            panel.send("What is Orvik?")
+            # The first chunk shows while the rest of the answer is still held by the service.
+            h.wait_for(lambda: panel.answer_text() == "Streaming", what="the first chunk")
+            self.assertTrue(panel.generating())
+            service.call("POST", "/__test/release", {"gate": "rest"})
+            h.wait_for(lambda: not panel.generating(), what="the end of the answer")
+            self.assertEqual(panel.answer_html(), "<p>Streaming <strong>answer</strong>, part two.</p>\n")
+
+            panel.send("And then?")
+            h.wait_for(lambda: panel.answer_text() == "A follow-up answer." and not panel.generating(),
+                       what="the follow-up answer")
+
+            first, second = [json.loads(r["body"]) for r in service.requests("/api/generate")]
+            self.assertEqual((first["prompt"], first["mode"], first["model"], first["history"]),
+                             ("What is Orvik?", "quick-question", "auto", []))
+            self.assertEqual(first["context"], {"selectedText": None})
+            self.assertEqual([(e["prompt"], e["answer"]) for e in second["history"]],
+                             [("What is Orvik?", "Streaming **answer**, part two.")])
+            for request in service.requests("/api/generate"):
+                self.assertEqual(request["headers"].get("authcookies"), credential)
+                self.assertEqual(request["headers"].get("x-orvik-version"), "0.1.4")
+                self.assertEqual(request["headers"].get("content-type"), "application/json")
+            h.wait_for(lambda: [e["prompt"] for e in app.read_store().get("promptHistory", [])]
+                       == ["And then?", "What is Orvik?"], what="the prompt history in store.json")
+
+
+class OfflineStart(PanelTest):
+    def test_a_stored_credential_survives_an_unreachable_service_and_the_account_loads_when_it_returns(self):
+        state = os.path.join(tempfile.mkdtemp(prefix="orvik-service-"), "sessions.sqlite")
+        with Service(state) as service:
+            session = service.call("POST", "/__test/session", {"email": "offline@example.org"})
+        store_credential(session["credential"])
+
+        with completed_app() as app:
+            panel = Panel(app)
+            panel.wait_view("prompt")
+            self.assertEqual(keyring_credential(), session["credential"])
+            self.assertNotIn("user", app.read_store() if os.path.exists(app.store_path) else {})
+
+            with Service(state) as service:
+                # The first retry comes 5 s after the failed start, with no action of the user.
+                h.wait_for(lambda: service.requests("/api/me"), timeout=40, what="the account fetch")
+                h.wait_for(lambda: app.read_store().get("user", {}).get("email") == "offline@example.org",
+                           what="the account record in store.json")
+                self.assertEqual(service.requests("/api/me")[0]["headers"].get("authcookies"), session["credential"])
+                self.assertEqual(panel.view(), "prompt")
+                self.assertEqual(keyring_credential(), session["credential"])
+
+    def test_a_rejected_credential_is_cleared_at_start(self):
+        store_credential("unknown-auth; unknown-refresh")
+        with Service() as service, completed_app() as app:
+            panel = Panel(app)
+            panel.wait_view("sign-in")
+            h.wait_for(lambda: keyring_credential() == "", what="the credential to be cleared")
+            self.assertEqual([r["headers"].get("authcookies") for r in service.requests("/api/me")],
+                             ["unknown-auth; unknown-refresh"])
+
+
+if __name__ == "__main__":
+    unittest.main()
