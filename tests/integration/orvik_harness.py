@@ -160,9 +160,16 @@ class App:
         out = {}
         for h in self.handles():
             self.switch(h)
-            label = wait_for(lambda: self.invoke("window.label").get("ok"), what="the page's bridge")
+            label = wait_for(self._label_once_loaded, what="the page's bridge")
             out[label] = h
         return out
+
+    def _label_once_loaded(self):
+        try:
+            return self.invoke("window.label").get("ok")
+        except WebDriverError:
+            # The page's script has not run yet, so window.orvik does not exist.
+            return None
 
     def record_events(self, names):
         """Starts recording the named events in the current page."""

@@ -116,10 +116,6 @@ class Panel:
 
     def __init__(self, app):
         self.app = app
-        # Each page installs its bridge when its script has run.
-        for handle in h.wait_for(lambda: len(app.handles()) == 3 and app.handles(), what="the three windows"):
-            app.switch(handle)
-            h.wait_for(lambda: app.execute("return !!window.orvik;"), what="the page's bridge")
         app.switch(app.windows_by_label()["main"])
         if "not found" in app.invoke("check_accessibility_permissions").get("error", ""):
             raise unittest.SkipTest("this build has no desktop commands wired in")

@@ -113,7 +113,10 @@ class BridgeAndStore(unittest.TestCase):
             with open(app.store_path) as f:
                 text = f.read()
             self.assertNotIn("sid=abc", text)
-            self.assertEqual(json.loads(text), {"sendScreenshot": False})
+            stored = json.loads(text)
+            # The panel's page writes keys of its own (installedAt) at its first start.
+            self.assertNotIn("AuthCookies", stored)
+            self.assertEqual(stored["sendScreenshot"], False)
             found = h.run("secret-tool", "lookup", "application", "ai.orvik.desktop", "key", "AuthCookies").stdout
             self.assertEqual(found, "sid=abc; csrf=def")
             self.assertEqual(app.invoke("store.set", {"key": "AuthCookies", "value": ""}), {"ok": None})
