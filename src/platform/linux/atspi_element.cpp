@@ -29,22 +29,24 @@ std::optional<AxValue> AtspiElement::node_attribute(const AtspiNode& n, std::str
         return AxValue(std::string(ax_role_for(f)));
     }
     if (name == ax::kSelectedText) {
-        if (!n.has_text()) return std::nullopt;
         auto sel = n.first_selection();
-        if (!sel) return AxValue(std::string());
+        if (!sel) return std::nullopt;
+        if (sel->empty()) return AxValue(std::string());
         auto t = n.text(sel->start, sel->end);
         if (!t) return std::nullopt;
         return AxValue(std::move(*t));
     }
     if (name == ax::kSelectionBounds) {
         auto sel = n.first_selection();
-        if (!sel) return std::nullopt;
+        if (!sel || sel->empty()) return std::nullopt;
         auto r = n.range_extents(sel->start, sel->end);
         if (!r) return std::nullopt;
         return AxValue(*r);
     }
     if (name == ax::kSelectedTextRange) {
-        if (auto sel = n.first_selection()) return AxValue(TextRange{sel->start, sel->end - sel->start});
+        auto sel = n.first_selection();
+        if (!sel) return std::nullopt;
+        if (!sel->empty()) return AxValue(TextRange{sel->start, sel->end - sel->start});
         if (auto c = n.caret()) return AxValue(TextRange{*c, 0});
         return std::nullopt;
     }

@@ -1,5 +1,7 @@
 #include "platform/linux/atspi_node.hpp"
 
+#include <algorithm>
+
 namespace orvik::platform::linux_atspi {
 namespace {
 
@@ -89,12 +91,13 @@ std::optional<TextSelection> AtspiNode::first_selection() const {
         if (!no_error(e)) return std::nullopt;
         return v;
     });
-    if (!n || *n <= 0) return std::nullopt;
+    if (!n) return std::nullopt;
+    if (*n <= 0) return TextSelection{};
     return atspi_call(*app_, std::optional<TextSelection>(), [&]() -> std::optional<TextSelection> {
         GError* e = nullptr;
         AtspiRange* r = atspi_text_get_selection(t.get(), 0, &e);
         std::optional<TextSelection> out;
-        if (no_error(e) && r && r->end_offset > r->start_offset) out = TextSelection{r->start_offset, r->end_offset};
+        if (no_error(e) && r) out = TextSelection{r->start_offset, std::max(r->start_offset, r->end_offset)};
         g_free(r);
         return out;
     });

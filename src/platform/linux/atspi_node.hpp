@@ -18,6 +18,7 @@ namespace orvik::platform::linux_atspi {
 struct TextSelection {
     int start = 0;
     int end = 0;
+    bool empty() const { return end <= start; }
 };
 
 class AtspiNode {
@@ -35,7 +36,9 @@ public:
     std::optional<int> child_count() const;
     std::optional<AtspiNode> child(int index) const;
 
-    std::optional<TextSelection> first_selection() const;  // nullopt: nothing selected
+    // The first selected range; an empty one when nothing is selected,
+    // nullopt when the read fails.
+    std::optional<TextSelection> first_selection() const;
     std::optional<int> caret() const;
     std::optional<int> character_count() const;
     std::optional<std::string> text(int start, int end) const;  // end -1: to the end
