@@ -7,7 +7,6 @@
 #include <memory>
 #include <string>
 
-#include "platform/command_clipboard.hpp"
 #include "platform/desktop.hpp"
 #include "platform/linux/atspi_accessibility.hpp"
 #include "platform/linux/ewmh_activation.hpp"
@@ -17,6 +16,7 @@
 #include "platform/linux/x11_pointer.hpp"
 #include "platform/linux/x11_window_list.hpp"
 #include "platform/linux/x11_window_screenshot.hpp"
+#include "platform/linux/xclip_clipboard.hpp"
 #include "platform/linux/xtest_key_chords.hpp"
 #include "platform/real_clock.hpp"
 
@@ -50,7 +50,7 @@ private:
     X11Pointer pointer_;
     XTestKeyboard keyboard_;
     PosixProcessRunner processes_;
-    CommandClipboard clipboard_;
+    XclipClipboard clipboard_;
     EwmhActivator activator_;
     LinuxPermissions permissions_;
     RealClock clock_;

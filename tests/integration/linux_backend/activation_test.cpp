@@ -50,6 +50,7 @@ TEST_F(Activation, RestoresAMinimisedWindow) {
 TEST_F(Activation, FailsWithTheActivationTextWhenNoWindowHasThatName) {
     auto app = TargetApp::start();
     ASSERT_TRUE(app);
+    ASSERT_TRUE(wait_until([&] { return frontmost_is(*app); }));
     EwmhActivator activator(conn, "");
     const struct {
         const char* name;
