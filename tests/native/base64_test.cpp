@@ -25,7 +25,11 @@ TEST(Base64, StandardVectors) {
 
 TEST(Base64, RoundTripsEveryLengthAroundTheBlockSizes) {
     std::mt19937 rng(7);
-    for (std::size_t n = 0; n < 200; ++n) {
+    // Short inputs take the scalar loop only; longer ones the vector blocks, then the tail.
+    std::vector<std::size_t> lengths;
+    for (std::size_t n = 0; n < 200; ++n) lengths.push_back(n);
+    for (std::size_t n : {1000u, 4096u, 4097u, 4098u, 65536u + 7u}) lengths.push_back(n);
+    for (std::size_t n : lengths) {
         std::string bytes(n, '\0');
         for (char& c : bytes) c = static_cast<char>(rng());
         const std::string text = base64_encode(bytes);
@@ -34,6 +38,25 @@ TEST(Base64, RoundTripsEveryLengthAroundTheBlockSizes) {
         ASSERT_TRUE(back) << n;
         EXPECT_EQ(*back, bytes) << n;
     }
+}
+
+TEST(Base64, EveryByteValueInEveryPositionOfAGroup) {
+    // 256 values in each of the 3 positions, long enough for the vector path.
+    std::string bytes;
+    for (int pos = 0; pos < 3; ++pos)
+        for (int v = 0; v < 256; ++v) {
+            std::string group(3, '\x5A');
+            group[pos] = static_cast<char>(v);
+            bytes += group;
+        }
+    std::string expected;
+    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    for (std::size_t i = 0; i < bytes.size(); i += 3) {
+        const unsigned v = (static_cast<unsigned char>(bytes[i]) << 16) | (static_cast<unsigned char>(bytes[i + 1]) << 8) |
+                           static_cast<unsigned char>(bytes[i + 2]);
+        for (int s = 18; s >= 0; s -= 6) expected.push_back(kAlphabet[(v >> s) & 63]);
+    }
+    EXPECT_EQ(base64_encode(bytes), expected);
 }
 
 TEST(Base64, DecoderRefusesAnythingButCanonicalText) {
