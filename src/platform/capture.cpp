@@ -1,0 +1,219 @@
+#include "platform/capture.hpp"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+
+#include "platform/utf8_text.hpp"
+#include "platform/window_list_reader.hpp"
+
+namespace orvik::platform {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr double kMinWindowSide = 50;
+constexpr double kMaxAnchorWidth = 800;
+constexpr double kMaxAnchorHeight = 300;
+constexpr double kPointerShift = 75;
+constexpr int kMaxFocusSteps = 5;
+constexpr std::size_t kFocusedChildrenTested = 3;
+constexpr std::size_t kChildrenTested = 5;
+
+constexpr std::array kEditableRoles{ax::kRoleTextArea,   ax::kRoleTextView,        ax::kRoleComboBox,
+                                    ax::kRoleTextField,  ax::kRoleSearchField,     ax::kRoleSecureTextField,
+                                    ax::kRoleEditableTextArea};
+constexpr std::array kContainerRoles{ax::kRoleGroup, ax::kRoleWindow, ax::kRoleWebArea, ax::kRoleDocument,
+                                     ax::kRoleScrollArea};
+
+template <class T>
+std::optional<T> attribute_as(Element& e, std::string_view name) {
+    auto v = e.attribute(name);
+    if (!v) return std::nullopt;
+    if (auto* t = std::get_if<T>(&*v)) return *t;
+    return std::nullopt;
+}
+
+std::optional<Rect> as_rect(const std::optional<AxValue>& v) {
+    if (!v) return std::nullopt;
+    if (auto* r = std::get_if<Rect>(&*v)) return *r;
+    return std::nullopt;
+}
+
+ElementRef focused_element_of(Element& e) {
+    auto f = attribute_as<ElementRef>(e, ax::kFocusedUIElement);
+    return f ? *f : nullptr;
+}
+
+ElementRef application_or_system_wide(Accessibility& ax, std::int32_t pid) {
+    if (ElementRef app = ax.application(pid)) return app;
+    return ax.system_wide();
+}
+
+bool usable_rect(const std::optional<Rect>& r) { return r && r->width > 1 && r->height > 1; }
+bool at_origin(const Rect& r) { return r.x == 0 && r.y == 0; }
+
+struct ChosenWindow {
+    std::int32_t pid;
+    std::string name;
+    std::string id;
+};
+
+std::optional<ChosenWindow> choose_window(Desktop& d) {
+    std::vector<WindowEntry> windows = d.windows.on_screen_windows();
+    std::optional<FrontmostApp> front = d.workspace.frontmost_application();
+    if (!front) return std::nullopt;
+    for (const WindowEntry& w : windows) {
+        auto pid = read_number(w.owner_pid);
+        if (!pid || *pid != front->pid) continue;
+        if (auto bounds = read_rect(w.bounds); bounds && (bounds->width < kMinWindowSide || bounds->height < kMinWindowSide))
+            continue;
+        std::string name = read_text(w.owner_name).value_or("");
+        auto number = read_number(w.number);
+        if (!number) continue;
+        return ChosenWindow{front->pid, std::move(name), std::to_string(*number)};
+    }
+    return std::nullopt;
+}
+
+// Some apps (browser engines, web-based desktop apps) build their accessibility
+// tree only when an assistive client asks for it.
+void prepare_application(Desktop& d, std::int32_t pid) {
+    ElementRef app = d.accessibility.application(pid);
+    if (!app) return;
+    (void)app->set_attribute(ax::kEnhancedUserInterface, true);
+    (void)app->set_attribute(ax::kManualAccessibility, true);
+}
+
+struct Selection {
+    std::optional<Rect> anchor;
+    std::optional<std::string> text;
+};
+
+Selection read_selection(Desktop& d, std::int32_t pid) {
+    Selection sel;
+    ElementRef root = application_or_system_wide(d.accessibility, pid);
+    ElementRef focused = root ? focused_element_of(*root) : nullptr;
+    if (!focused) return sel;
+
+    if (auto text = attribute_as<std::string>(*focused, ax::kSelectedText); text && !text->empty()) sel.text = *text;
+
+    bool final = false;
+    if (auto bounds = attribute_as<Rect>(*focused, ax::kSelectionBounds); usable_rect(bounds)) {
+        sel.anchor = bounds;
+        final = !at_origin(*bounds);
+    }
+    auto accept = [&](const std::optional<Rect>& r) {
+        if (usable_rect(r) && !at_origin(*r)) {
+            sel.anchor = r;
+            final = true;
+        }
+    };
+    if (!final) {
+        if (auto range = focused->attribute(ax::kSelectedTextRange)) {
+            accept(as_rect(focused->parameterized_attribute(ax::kBoundsForRange, *range)));
+        }
+    }
+    if (!final) accept(attribute_as<Rect>(*focused, ax::kFrame));
+    if (!final) {
+        auto mouse = d.pointer.location();
+        sel.anchor = mouse ? std::optional<Rect>(Rect{mouse->x, mouse->y, 0, 0}) : std::nullopt;
+    }
+    if (sel.anchor && (sel.anchor->height > kMaxAnchorHeight || sel.anchor->width > kMaxAnchorWidth))
+        sel.anchor.reset();
+    return sel;
+}
+
+template <std::size_t N>
+bool contains(const std::array<std::string_view, N>& set, std::string_view v) {
+    return std::find(set.begin(), set.end(), v) != set.end();
+}
+
+bool any_editable(const std::optional<ElementList>& list, std::size_t limit) {
+    if (!list) return false;
+    std::size_t n = std::min(limit, list->size());
+    for (std::size_t i = 0; i < n; ++i)
+        if ((*list)[i] && is_editable_text_element(*(*list)[i])) return true;
+    return false;
+}
+
+bool focus_is_in_input(Desktop& d, std::int32_t pid) {
+    ElementRef root = application_or_system_wide(d.accessibility, pid);
+    ElementRef el = root ? focused_element_of(*root) : nullptr;
+    if (!el) return false;
+    for (int step = 0; step < kMaxFocusSteps; ++step) {
+        ElementRef next = focused_element_of(*el);
+        if (!next) break;
+        el = std::move(next);
+    }
+    if (is_editable_text_element(*el)) return true;
+    auto role = attribute_as<std::string>(*el, ax::kRole);
+    if (!role || !contains(kContainerRoles, *role)) return false;
+    return any_editable(attribute_as<ElementList>(*el, ax::kFocusedChildren), kFocusedChildrenTested) ||
+           any_editable(attribute_as<ElementList>(*el, ax::kChildren), kChildrenTested);
+}
+
+// Copies the selection of a non-editable view through the clipboard and puts
+// the user's clipboard back.
+std::optional<std::string> copy_selection(Desktop& d) {
+    auto saved = d.clipboard.read();
+    std::string old_text;
+    if (saved) old_text = std::string(trim_white_space(utf8_lossy(*saved)));
+
+    if (!d.keyboard.post_copy_chord()) return std::nullopt;
+    d.clock.sleep_for(100ms);
+
+    auto copied = d.clipboard.read();
+    if (!copied) return std::nullopt;
+    std::string new_text(trim_white_space(utf8_lossy(*copied)));
+
+    if (saved) (void)d.clipboard.write(*saved);
+
+    if (new_text.empty() || (saved && new_text == old_text)) return std::nullopt;
+    return new_text;
+}
+
+}  // namespace
+
+bool is_editable_text_element(Element& element) {
+    auto role = attribute_as<std::string>(element, ax::kRole);
+    if (!role || !contains(kEditableRoles, *role)) return false;
+    if (attribute_as<bool>(element, ax::kEditable) == true) return true;
+    if (element.is_attribute_settable(ax::kValue) == true) return true;
+    if (element.attribute(ax::kSelectedTextRange)) return true;
+    return element.attribute(ax::kInsertionPointLineNumber).has_value();
+}
+
+CaptureResult capture(Desktop& d) {
+    CaptureResult result;
+    std::optional<Rect> anchor;
+    std::optional<std::string> selected;
+
+    if (auto chosen = choose_window(d)) {
+        result.pid = chosen->pid;
+        result.app_name = std::move(chosen->name);
+        result.window_id = std::move(chosen->id);
+        prepare_application(d, result.pid);
+        if (result.app_name != "unknown") {
+            Selection sel = read_selection(d, result.pid);
+            anchor = sel.anchor;
+            selected = std::move(sel.text);
+        }
+    }
+
+    if (!anchor) {
+        if (auto mouse = d.pointer.location())
+            anchor = Rect{mouse->x > kPointerShift ? mouse->x - kPointerShift : mouse->x, mouse->y, 0, 0};
+    }
+    result.anchor = anchor;
+
+    if (focus_is_in_input(d, result.pid)) {
+        result.is_input_focused = true;
+        result.selected_text = std::move(selected);
+    } else {
+        result.selected_text = copy_selection(d);
+    }
+    return result;
+}
+
+}  // namespace orvik::platform

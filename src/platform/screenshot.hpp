@@ -1,0 +1,14 @@
+// The window screenshot a page asked for, handed over as Base64 and removed.
+#pragma once
+
+#include <string>
+
+#include "base/result.hpp"
+
+namespace orvik::platform {
+
+// The file's bytes as Base64, unchanged; the file is deleted only after it has
+// been read. Fails with the system's error text.
+Result<std::string> read_screenshot_as_base64(const std::string& path);
+
+}  // namespace orvik::platform

@@ -1,0 +1,168 @@
+#include "support/fake_shell.hpp"
+
+#include <fmt/format.h>
+
+namespace orvik::testing {
+
+std::optional<std::string> Failures::of(const std::string& op) const {
+    auto it = texts_.find(op);
+    if (it == texts_.end()) return std::nullopt;
+    return it->second;
+}
+
+Status FakeWindow::step(const std::string& op, const std::string& detail) const {
+    journal_.add(label_ + "." + op + detail);
+    if (auto text = failures.of(op)) return error(*text);
+    return {};
+}
+
+Status FakeWindow::show() {
+    if (Status s = step("show"); !s) return s;
+    visible = true;
+    return {};
+}
+
+Status FakeWindow::hide() {
+    if (Status s = step("hide"); !s) return s;
+    visible = false;
+    focused = false;
+    return {};
+}
+
+Status FakeWindow::close() {
+    if (Status s = step("close"); !s) return s;
+    closed = true;
+    visible = false;
+    return {};
+}
+
+Status FakeWindow::center() {
+    if (Status s = step("center"); !s) return s;
+    centred = true;
+    position.reset();
+    return {};
+}
+
+Status FakeWindow::set_focus() {
+    if (Status s = step("set_focus"); !s) return s;
+    focused = true;
+    return {};
+}
+
+Result<bool> FakeWindow::is_visible() const {
+    if (Status s = step("is_visible"); !s) return s.take_error();
+    return visible;
+}
+
+Status FakeWindow::set_position(double x, double y) {
+    if (Status s = step("set_position", fmt::format("({}, {})", x, y)); !s) return s;
+    position = {x, y};
+    centred = false;
+    return {};
+}
+
+Status FakeWindow::set_size(double width, double height) {
+    if (Status s = step("set_size", fmt::format("({}, {})", width, height)); !s) return s;
+    size = {width, height};
+    return {};
+}
+
+Result<shell::PhysicalSize> FakeWindow::outer_size() const {
+    if (Status s = step("outer_size"); !s) return s.take_error();
+    return outer;
+}
+
+Result<std::optional<shell::Monitor>> FakeWindow::current_monitor() const {
+    if (Status s = step("current_monitor"); !s) return s.take_error();
+    return monitor;
+}
+
+Status FakeWindow::set_content_protected(bool enabled) {
+    if (Status s = step("set_content_protected", enabled ? "(true)" : "(false)"); !s) return s;
+    content_protected = enabled;
+    return {};
+}
+
+Status FakeWindow::set_visible_on_all_workspaces(bool enabled) {
+    if (Status s = step("set_visible_on_all_workspaces", enabled ? "(true)" : "(false)"); !s) return s;
+    on_all_workspaces = enabled;
+    return {};
+}
+
+Status FakeWindow::start_dragging() {
+    if (Status s = step("start_dragging"); !s) return s;
+    ++drags;
+    return {};
+}
+
+Result<std::optional<Json>> FakeStore::get(std::string_view key) {
+    journal_.add(fmt::format("store.get {}", key));
+    if (auto text = failures.of("get")) return error(*text);
+    auto it = values.find(key);
+    if (it == values.end()) return std::optional<Json>();
+    return std::optional<Json>(*it);
+}
+
+Status FakeStore::set(std::string_view key, Json value) {
+    journal_.add(fmt::format("store.set {} {}", key, value.dump()));
+    if (auto text = failures.of("set")) return error(*text);
+    values[std::string(key)] = std::move(value);
+    return {};
+}
+
+Status FakeStore::save() {
+    journal_.add("store.save");
+    if (auto text = failures.of("save")) return error(*text);
+    ++saves;
+    return {};
+}
+
+FakeWindow& FakeApp::add_window(const std::string& label) {
+    auto& slot = windows_[label];
+    slot = std::make_unique<FakeWindow>(label, journal_);
+    return *slot;
+}
+
+void FakeApp::remove_window(const std::string& label) { windows_.erase(label); }
+
+shell::Window* FakeApp::window(std::string_view label) {
+    auto it = windows_.find(label);
+    return it == windows_.end() ? nullptr : it->second.get();
+}
+
+Status FakeApp::emit(std::string_view event, const Json& payload) {
+    journal_.add(fmt::format("emit {}", event));
+    if (auto text = failures.of("emit")) return error(*text);
+    if (auto text = failures.of("emit " + std::string(event))) return error(*text);
+    events.push_back({std::string(event), payload});
+    return {};
+}
+
+Result<std::shared_ptr<shell::Store>> FakeApp::store(std::string_view file_name) {
+    journal_.add(fmt::format("store {}", file_name));
+    if (auto text = failures.of("store")) return error(*text);
+    fake_store(std::string(file_name));
+    return std::shared_ptr<shell::Store>(stores_.find(file_name)->second);
+}
+
+FakeStore& FakeApp::fake_store(const std::string& file_name) {
+    auto& slot = stores_[file_name];
+    if (!slot) slot = std::make_shared<FakeStore>(journal_);
+    return *slot;
+}
+
+Status FakeApp::set_activation_policy(shell::ActivationPolicy policy) {
+    journal_.add(policy == shell::ActivationPolicy::Accessory ? "set_activation_policy(accessory)"
+                                                               : "set_activation_policy(regular)");
+    if (auto text = failures.of("set_activation_policy")) return error(*text);
+    activation_policy = policy;
+    return {};
+}
+
+std::vector<std::string> FakeApp::event_names() const {
+    std::vector<std::string> names;
+    for (const Event& e : events) names.push_back(e.name);
+    return names;
+}
+
+}  // namespace orvik::testing

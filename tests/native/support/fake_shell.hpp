@@ -1,0 +1,123 @@
+// A window shell in memory: windows by label, an event log, in-memory stores.
+// Every operation can be scripted to fail with a text.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "shell/app_handle.hpp"
+#include "shell/store.hpp"
+#include "shell/window.hpp"
+#include "support/journal.hpp"
+
+namespace orvik::testing {
+
+// Scripted failures by operation name ("show", "emit", "get", ...).
+class Failures {
+public:
+    void set(const std::string& op, std::string text) { texts_[op] = std::move(text); }
+    void clear(const std::string& op) { texts_.erase(op); }
+    // The failure text for `op`, if one is scripted.
+    std::optional<std::string> of(const std::string& op) const;
+
+private:
+    std::map<std::string, std::string> texts_;
+};
+
+class FakeWindow final : public shell::Window {
+public:
+    FakeWindow(std::string label, Journal& journal) : label_(std::move(label)), journal_(journal) {}
+
+    const std::string& label() const override { return label_; }
+    Status show() override;
+    Status hide() override;
+    Status close() override;
+    Status center() override;
+    Status set_focus() override;
+    Result<bool> is_visible() const override;
+    Status set_position(double x, double y) override;
+    Status set_size(double width, double height) override;
+    Result<shell::PhysicalSize> outer_size() const override;
+    Result<std::optional<shell::Monitor>> current_monitor() const override;
+    Status set_content_protected(bool enabled) override;
+    Status set_visible_on_all_workspaces(bool enabled) override;
+    Status start_dragging() override;
+
+    Failures failures;
+    // State the operations change or report.
+    bool visible = false;
+    bool focused = false;
+    bool closed = false;
+    bool centred = false;
+    std::optional<std::pair<double, double>> position;
+    std::optional<std::pair<double, double>> size;
+    shell::PhysicalSize outer{550, 200};
+    std::optional<shell::Monitor> monitor = shell::Monitor{0, 0, 1920, 1080, 1.0};
+    bool content_protected = false;
+    bool on_all_workspaces = false;
+    int drags = 0;
+
+private:
+    // Journals "label.op" and answers the scripted failure, if any.
+    Status step(const std::string& op, const std::string& detail = {}) const;
+
+    std::string label_;
+    Journal& journal_;
+};
+
+class FakeStore final : public shell::Store {
+public:
+    explicit FakeStore(Journal& journal) : journal_(journal) {}
+    Result<std::optional<Json>> get(std::string_view key) override;
+    Status set(std::string_view key, Json value) override;
+    Status save() override;
+
+    Failures failures;
+    Json values = Json::object();
+    int saves = 0;
+
+private:
+    Journal& journal_;
+};
+
+class FakeApp final : public shell::AppHandle {
+public:
+    explicit FakeApp(Journal& journal) : journal_(journal) {}
+    FakeApp() : owned_journal_(std::make_unique<Journal>()), journal_(*owned_journal_) {}
+
+    FakeWindow& add_window(const std::string& label);
+    void remove_window(const std::string& label);
+    FakeWindow& at(const std::string& label) { return *windows_.at(label); }
+
+    shell::Window* window(std::string_view label) override;
+    Status emit(std::string_view event, const Json& payload) override;
+    Result<std::shared_ptr<shell::Store>> store(std::string_view file_name) override;
+    Status set_activation_policy(shell::ActivationPolicy policy) override;
+
+    // The store behind a file name, made on first use.
+    FakeStore& fake_store(const std::string& file_name);
+
+    Journal& journal() { return journal_; }
+    // "emit" fails every event; "emit <name>" only that one; "store" and
+    // "set_activation_policy" as named.
+    Failures failures;
+    struct Event {
+        std::string name;
+        Json payload;
+    };
+    std::vector<Event> events;  // delivered events only
+    std::vector<std::string> event_names() const;
+    std::optional<shell::ActivationPolicy> activation_policy;
+
+private:
+    std::unique_ptr<Journal> owned_journal_;
+    Journal& journal_;
+    std::map<std::string, std::unique_ptr<FakeWindow>, std::less<>> windows_;
+    std::map<std::string, std::shared_ptr<FakeStore>, std::less<>> stores_;
+};
+
+}  // namespace orvik::testing

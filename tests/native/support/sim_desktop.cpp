@@ -1,0 +1,194 @@
+#include "support/sim_desktop.hpp"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+namespace orvik::testing {
+
+using platform::AxValue;
+
+std::optional<AxValue> SimElement::attribute(std::string_view name) {
+    ++desktop_.calls;
+    attributes_read.insert(std::string(name));
+    auto it = attributes.find(name);
+    if (it == attributes.end()) return std::nullopt;
+    return it->second;
+}
+
+std::optional<AxValue> SimElement::parameterized_attribute(std::string_view name, const AxValue& parameter) {
+    ++desktop_.calls;
+    parameters_seen.push_back(parameter);
+    auto it = parameterized.find(name);
+    if (it == parameterized.end()) return std::nullopt;
+    return it->second;
+}
+
+std::optional<bool> SimElement::is_attribute_settable(std::string_view name) {
+    ++desktop_.calls;
+    if (settable_query_fails.count(name)) return std::nullopt;
+    return settable_.count(std::string(name)) > 0;
+}
+
+Status SimElement::set_attribute(std::string_view name, const AxValue& value) {
+    ++desktop_.calls;
+    set_calls.emplace_back(std::string(name), value);
+    attributes[std::string(name)] = value;
+    return {};
+}
+
+SimElement& SimElement::with(std::string_view name, AxValue value) {
+    attributes[std::string(name)] = std::move(value);
+    return *this;
+}
+
+platform::Desktop SimDesktop::desktop() {
+    return platform::Desktop{*this, *this, *this, *this, *this, *this, *this, *this, *this, *this};
+}
+
+void SimDesktop::note(std::string entry) { journal_->add(std::move(entry)); }
+
+SimElementRef SimDesktop::element(std::string label) { return std::make_shared<SimElement>(*this, std::move(label)); }
+
+SimApp& SimDesktop::add_app(std::int32_t pid, std::string name) {
+    apps.push_back(SimApp{pid, name, element(name), std::nullopt});
+    return apps.back();
+}
+
+SimApp* SimDesktop::app_named(std::string_view name) {
+    for (SimApp& a : apps)
+        if (a.name == name) return &a;
+    return nullptr;
+}
+
+SimApp* SimDesktop::app_with_pid(std::int32_t pid) {
+    for (SimApp& a : apps)
+        if (a.pid == pid) return &a;
+    return nullptr;
+}
+
+void SimDesktop::add_window(std::int32_t pid, platform::Rect bounds, std::int64_t number, std::string owner_name) {
+    windows.push_back({std::int64_t{pid}, bounds, std::move(owner_name), number});
+}
+
+void SimDesktop::bring_to_front(std::int32_t pid) {
+    SimApp* app = app_with_pid(pid);
+    frontmost = platform::FrontmostApp{pid, app ? std::optional<std::string>(app->name) : std::nullopt};
+    std::stable_partition(windows.begin(), windows.end(), [pid](const platform::WindowEntry& w) {
+        auto* p = std::get_if<std::int64_t>(&w.owner_pid);
+        return p && *p == pid;
+    });
+}
+
+std::vector<platform::WindowEntry> SimDesktop::on_screen_windows() {
+    ++calls;
+    return windows;
+}
+
+std::optional<platform::FrontmostApp> SimDesktop::frontmost_application() {
+    ++calls;
+    if (!frontmost) return std::nullopt;
+    platform::FrontmostApp f = *frontmost;
+    if (frontmost_name_override) f.name = *frontmost_name_override;
+    return f;
+}
+
+platform::ElementRef SimDesktop::application(std::int32_t pid) {
+    ++calls;
+    SimApp* app = app_with_pid(pid);
+    return app ? app->element : nullptr;
+}
+
+platform::ElementRef SimDesktop::system_wide() {
+    ++calls;
+    return system_wide_element;
+}
+
+std::optional<platform::Point> SimDesktop::location() {
+    ++calls;
+    return pointer;
+}
+
+Status SimDesktop::post_copy_chord() {
+    ++calls;
+    note("copy");
+    if (copy_failure) return error(*copy_failure);
+    ++copies;
+    if (frontmost)
+        if (SimApp* app = app_with_pid(frontmost->pid); app && app->selection) clipboard = *app->selection;
+    return {};
+}
+
+Status SimDesktop::post_paste_chord() {
+    ++calls;
+    note("paste");
+    if (paste_failure) return error(*paste_failure);
+    SimApp* app = frontmost ? app_with_pid(frontmost->pid) : nullptr;
+    pastes.push_back({app ? app->name : std::string(), clipboard});
+    return {};
+}
+
+Result<std::string> SimDesktop::read() {
+    ++calls;
+    ++clipboard_reads;
+    note("clipboard.read");
+    if (auto it = clipboard_read_failures.find(clipboard_reads); it != clipboard_read_failures.end())
+        return error(it->second);
+    return clipboard;
+}
+
+Status SimDesktop::write(std::string_view bytes) {
+    ++calls;
+    note(fmt::format("clipboard.write {}", bytes));
+    if (clipboard_write_failure) return error(*clipboard_write_failure);
+    clipboard = std::string(bytes);
+    clipboard_writes.push_back(clipboard);
+    return {};
+}
+
+Result<platform::ProcessOutput> SimDesktop::run(const platform::ProcessRequest& request) {
+    ++calls;
+    note("run " + request.program);
+    processes_run.push_back(request);
+    auto it = programs.find(request.program);
+    if (it == programs.end()) return error("No such file or directory");
+    return it->second(request);
+}
+
+Status SimDesktop::activate(std::string_view name) {
+    ++calls;
+    note(fmt::format("activate {}", name));
+    activations.emplace_back(name);
+    if (auto it = activation_failures.find(name); it != activation_failures.end()) return error(it->second);
+    SimApp* app = app_named(name);
+    if (!app) return error(fmt::format("Failed to activate app {}: application isn't running", name));
+    bring_to_front(app->pid);
+    return {};
+}
+
+bool SimDesktop::accessibility_trusted(bool prompt) {
+    ++calls;
+    note(prompt ? "accessibility_trusted(prompt)" : "accessibility_trusted");
+    if (prompt && !accessibility_granted) ++system_prompts;
+    return accessibility_granted;
+}
+
+bool SimDesktop::screen_capture_allowed() {
+    ++calls;
+    note("screen_capture_allowed");
+    return screen_recording_granted;
+}
+
+void SimDesktop::open_privacy_pane(platform::PrivacyPane pane) {
+    ++calls;
+    note(pane == platform::PrivacyPane::Accessibility ? "open pane accessibility" : "open pane screen recording");
+    panes_opened.push_back(pane);
+}
+
+void SimDesktop::sleep_for(std::chrono::milliseconds duration) {
+    ++calls;
+    note(fmt::format("sleep {}", duration.count()));
+    sleeps.push_back(duration);
+}
+
+}  // namespace orvik::testing
