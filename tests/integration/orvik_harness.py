@@ -160,7 +160,8 @@ class App:
         out = {}
         for h in self.handles():
             self.switch(h)
-            label = wait_for(lambda: self.invoke("window.label").get("ok"), what="the page's bridge")
+            wait_for(lambda: self.execute("return !!(window.orvik && window.orvik.invoke);"), what="the page's bridge")
+            label = self.invoke("window.label").get("ok")
             out[label] = h
         return out
 
