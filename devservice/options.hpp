@@ -1,0 +1,32 @@
+// Command-line settings of the development service.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/result.hpp"
+
+namespace orvik::devservice {
+
+struct Options {
+    std::string host = "127.0.0.1";
+    int port = 8787;  // 0 picks a free port
+    bool allow_remote = false;
+    std::optional<std::string> presets_file;  // none: the built-in sample
+    std::optional<std::string> state_file;    // none: sessions live in memory
+    std::optional<std::string> upstream_url;  // OpenAI-compatible base URL, e.g. http://127.0.0.1:11434/v1
+    std::optional<std::string> model;
+    std::string api_key_env = "ORVIK_UPSTREAM_API_KEY";
+    bool test_control = false;
+    bool quiet = false;
+    bool help = false;
+};
+
+// Reads flags ("--name value" or "--name=value"); upstream and model fall back to
+// ORVIK_UPSTREAM_URL and ORVIK_UPSTREAM_MODEL from the environment.
+Result<Options> parse_options(const std::vector<std::string>& args);
+
+std::string usage_text();
+
+}  // namespace orvik::devservice

@@ -1,0 +1,143 @@
+// Program entry: installs the facilities, creates the shared panel state and
+// the command table, builds the configuration on its own thread, then runs the
+// window shell until the user quits.
+#include <gtk/gtk.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "base/stderr_line.hpp"
+#include "commands/command_table.hpp"
+#include "commands/window_commands.hpp"
+#include "main/app_state.hpp"
+#include "main/build_settings.hpp"
+#include "main/config_thread.hpp"
+#include "main/desktop_wiring.hpp"
+#include "main/facilities.hpp"
+#include "main/startup_hook.hpp"
+#include "shell/app_paths.hpp"
+#include "shell/gtk/gtk_dialog.hpp"
+#include "shell/gtk/gtk_shell.hpp"
+#include "shell/gtk/gtk_log_bridge.hpp"
+#include "shell/gtk/http_facility_gtk.hpp"
+#include "shell/linux/libsecret_store.hpp"
+#include "shell/linux/os_info.hpp"
+#include "shell/linux/process.hpp"
+#include "shell/linux/xdg_autostart.hpp"
+#include "shell/log.hpp"
+
+namespace {
+
+struct Arguments {
+    bool automation = false;
+    bool ok = true;
+};
+
+Arguments parse_arguments(int argc, char** argv) {
+    Arguments a;
+    for (int i = 1; i < argc; ++i) {
+#ifdef ORVIK_AUTOMATION
+        if (std::strcmp(argv[i], "--automation") == 0) {
+            a.automation = true;
+            continue;
+        }
+#endif
+        std::fprintf(stderr, "orvik-ai: unexpected argument `%s` (the program takes no arguments)\n", argv[i]);
+        a.ok = false;
+    }
+    return a;
+}
+
+std::string self_path(const char* argv0) {
+    char buf[4096];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n > 0) return std::string(buf, static_cast<size_t>(n));
+    return argv0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace orvik;
+    const Arguments args = parse_arguments(argc, argv);
+    if (!args.ok) return 2;
+
+    // No compositing in the web process (see the web view settings): the
+    // variable reaches the WebKit processes we start; a user's own value wins.
+    setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
+
+    // The class names every window of ours in the window list ("OrvikAI").
+    g_set_prgname("OrvikAI");
+    g_set_application_name("Orvik AI");
+    if (!gtk_init_check(&argc, &argv)) {
+        stderr_line("Fatal: the program cannot start: ", "cannot open the display");
+        return 1;
+    }
+    gdk_set_program_class("OrvikAI");
+
+    const std::string app_id = build::kAppId;
+    const std::filesystem::path data_dir = shell::data_dir(app_id);
+
+    // Facilities, in order. Process control and the updater need no set-up of
+    // their own here; the store opens on first use through the shell.
+    linux_shell::XdgAutostart autostart(shell::config_home() / "autostart", app_id, self_path(argv[0]));
+    shell::Log log(shell::log_dir(app_id) / "orvik-ai.log");
+    shell::set_global_log(&log);
+    gtk::route_glib_log_to(log);
+
+    AppState state;
+    CommandTable commands;
+
+    gtk::ShellConfig config;
+    Status built = run_on_config_thread([&] {
+        config.app_id = app_id;
+        config.data_dir = data_dir.string();
+        config.assets = shell::embedded_assets();
+        config.automation = args.automation;
+    });
+    if (!built) {
+        stderr_line("Fatal: cannot build the configuration: ", built.error());
+        return 1;
+    }
+    auto secrets = linux_shell::open_secret_service(app_id);
+    if (!secrets.store) stderr_line("Secret Service unavailable: ", secrets.unavailable_reason);
+    config.secrets = secrets.store;
+
+    gtk::GtkShell shell(std::move(config), state, commands);
+    DesktopWiring desktop = make_desktop_wiring(shell, state, data_dir);
+
+    add_window_commands(commands, desktop.restore_focus);
+    desktop.add_commands(commands);
+    gtk::HttpFacilityGtk http(shell, {build::kServiceUrl, build::kAnalyticsUrl});
+    http.add_commands(commands);
+
+    Json page_config = Json::object();
+    page_config["serviceUrl"] = build::kServiceUrl;
+    page_config["analyticsUrl"] = build::kAnalyticsUrl;
+    page_config["analyticsProject"] = build::kAnalyticsProject;
+    page_config["appId"] = app_id;
+    page_config["automation"] = args.automation;
+    add_facility_commands(
+        commands,
+        FacilityServices{
+            build::kVersion,
+            page_config,
+            linux_shell::os_info,
+            [&autostart] { return autostart.is_enabled(); },
+            [&autostart] { return autostart.enable(); },
+            [](const std::string& url) { return linux_shell::run_detached({"xdg-open", url}); },
+            [&shell](const std::string& title, const std::string& message, Reply reply) {
+                gtk::confirm_dialog(title, message, std::move(reply));
+            },
+            [&shell](int code) { shell.quit(code); },
+            desktop.window_screenshot,
+        });
+
+    return shell.run([&](gtk::GtkShell& app) {
+        StartupHandlers handlers{desktop.main_window_handler, make_settings_window_handler(app), desktop.summon};
+        return run_startup_hook(app, handlers);
+    });
+}

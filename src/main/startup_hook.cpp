@@ -1,0 +1,85 @@
+#include "main/startup_hook.hpp"
+
+#include <fmt/format.h>
+
+#include "shell/store.hpp"
+
+namespace orvik {
+namespace {
+
+Result<shell::Window*> require_window(shell::AppHandle& app, std::string_view label) {
+    if (shell::Window* w = app.window(label)) return w;
+    return Error{fmt::format("window `{}` not found", label)};
+}
+
+bool stored_true(shell::Store& store, std::string_view key, Status& failure) {
+    auto v = store.get(key);
+    if (!v) {
+        failure = v.take_error();
+        return false;
+    }
+    return v->has_value() && (*v)->is_boolean() && (*v)->get<bool>();
+}
+
+}  // namespace
+
+Status run_startup_hook(shell::Application& app, const StartupHandlers& handlers) {
+    auto main = require_window(app, "main");
+    if (!main) return main.take_error();
+    auto welcome = require_window(app, "welcome");
+    if (!welcome) return welcome.take_error();
+    auto settings = require_window(app, "settings");
+    if (!settings) return settings.take_error();
+
+    if (Status s = (*main)->hide(); !s) return s;
+    if (Status s = (*settings)->hide(); !s) return s;
+    if (Status s = (*settings)->set_visible_on_all_workspaces(false); !s) return s;
+
+    auto store = app.store("store.json");
+    if (!store) return store.take_error();
+    Status read_failure;
+    const bool welcome_completed = stored_true(**store, "welcomeCompleted", read_failure);
+    if (!read_failure) return read_failure;
+    const bool invisible = stored_true(**store, "screenShareInvisible", read_failure);
+    if (!read_failure) return read_failure;
+
+    if (invisible) {
+        for (shell::Window* w : {*main, *settings, *welcome})
+            if (Status s = w->set_content_protected(true); !s) return s;
+    }
+
+    if (welcome_completed) {
+        if (Status s = app.set_activation_policy(shell::ActivationPolicy::Accessory); !s) return s;
+        if (Status s = (*welcome)->hide(); !s) return s;
+    } else {
+        if (Status s = app.set_activation_policy(shell::ActivationPolicy::Regular); !s) return s;
+        if (Status s = (*welcome)->show(); !s) return s;
+        if (Status s = (*welcome)->center(); !s) return s;
+        if (Status s = (*welcome)->set_focus(); !s) return s;
+    }
+
+    if (Status s = app.set_window_event_handler("main", handlers.main_window); !s) return s;
+    if (Status s = app.set_window_event_handler("settings", handlers.settings_window); !s) return s;
+
+    return app.register_global_shortcut(shell::kSummonShortcut, handlers.summon);
+}
+
+shell::WindowEventHandler make_settings_window_handler(shell::AppHandle& app) {
+    return [&app](shell::WindowEvent event) {
+        shell::Window* settings = app.window("settings");
+        switch (event) {
+            case shell::WindowEvent::CloseRequested:
+                if (settings) (void)settings->hide();
+                return shell::CloseDecision::Prevent;
+            case shell::WindowEvent::FocusLost:
+                if (shell::Window* main = app.window("main"); main && settings) {
+                    if (auto visible = main->is_visible(); visible && !*visible) (void)settings->hide();
+                }
+                return shell::CloseDecision::Allow;
+            default:
+                return shell::CloseDecision::Allow;
+        }
+    };
+}
+
+}  // namespace orvik

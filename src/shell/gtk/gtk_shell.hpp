@@ -1,0 +1,91 @@
+// The window shell on GTK 3 and WebKitGTK: one web context, the window set,
+// the app scheme, the command bridge and the event broadcast.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "commands/command_table.hpp"
+#include "main/app_state.hpp"
+#include "main/window_set.hpp"
+#include "shell/application.hpp"
+#include "shell/embedded_assets.hpp"
+#include "shell/json_file_store.hpp"
+#include "shell/scheduler.hpp"
+#include "shell/gtk/gtk_shell_window.hpp"
+
+namespace orvik::gtk {
+
+class X11GlobalShortcut;
+
+struct ShellConfig {
+    std::string app_id;
+    std::string data_dir;
+    std::basic_string_view<shell::EmbeddedAsset> assets;
+    bool automation = false;
+    std::shared_ptr<shell::SecretStore> secrets;  // may be null
+};
+
+class GtkShell final : public shell::Application, public shell::Scheduler {
+public:
+    GtkShell(ShellConfig config, AppState& state, const CommandTable& commands);
+    ~GtkShell() override;
+
+    // Creates the windows, runs `startup_hook`, then the event loop. A failing
+    // hook ends the process before any other event is handled.
+    int run(const std::function<Status(GtkShell&)>& startup_hook);
+    void quit(int code);
+
+    // AppHandle
+    shell::Window* window(std::string_view label) override;
+    Status emit(std::string_view event, const Json& payload) override;
+    Result<std::shared_ptr<shell::Store>> store(std::string_view file_name) override;
+    Status set_activation_policy(shell::ActivationPolicy policy) override;
+    // Application
+    Status set_window_event_handler(std::string_view label, shell::WindowEventHandler handler) override;
+    Status register_global_shortcut(const shell::Shortcut& shortcut, shell::ShortcutHandler handler) override;
+    // Scheduler
+    Token schedule(std::chrono::milliseconds delay, std::function<void()> fn) override;
+    void cancel(Token token) override;
+
+    // Sends an event to one window's page only.
+    void emit_to(shell::Window& window, std::string_view event, const Json& payload);
+    shell::ActivationPolicy activation_policy() const { return policy_; }
+    // Flushes the stores (at quit).
+    void flush_stores();
+
+private:
+    struct Entry;
+    void create_windows();
+    void setup_context();
+    static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
+    static void on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                                  gpointer entry);
+    static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer self);
+    static void on_automation_started(WebKitWebContext*, WebKitAutomationSession*, gpointer self);
+    static WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer self);
+    void handle_message(Entry& entry, const std::string& json_text, WebKitScriptMessageReply* reply, JSCContext* js);
+
+    ShellConfig config_;
+    AppState& state_;
+    const CommandTable& commands_;
+    WebKitWebContext* context_ = nullptr;
+    std::vector<std::unique_ptr<Entry>> windows_;
+    std::map<std::string, std::shared_ptr<shell::JsonFileStore>, std::less<>> stores_;
+    std::map<Token, guint> timers_;
+    Token next_token_ = 1;
+    std::unique_ptr<X11GlobalShortcut> shortcut_;
+    shell::ActivationPolicy policy_ = shell::ActivationPolicy::Regular;
+    int exit_code_ = 0;
+    GMainLoop* loop_ = nullptr;
+    std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
+};
+
+}  // namespace orvik::gtk

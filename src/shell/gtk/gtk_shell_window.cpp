@@ -1,0 +1,234 @@
+#include "shell/gtk/gtk_shell_window.hpp"
+
+#include "shell/gtk/x11_includes.hpp"
+
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "shell/log.hpp"
+
+namespace orvik::gtk {
+namespace {
+
+guint32 x_server_time(GtkWindow* w) {
+    GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(w));
+    if (gw && GDK_IS_X11_WINDOW(gw)) return gdk_x11_get_server_time(gw);
+    return GDK_CURRENT_TIME;
+}
+
+}  // namespace
+
+GtkShellWindow::GtkShellWindow(const WindowSpec& spec, WebKitWebContext* context, WebKitWebView* related,
+                               WebKitUserContentManager* content, bool automation)
+    : label_(spec.label) {
+    window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+    gtk_window_set_title(window_, std::string(spec.title).c_str());
+    gtk_window_set_role(window_, label_.c_str());
+    gtk_window_set_default_size(window_, static_cast<int>(spec.width), static_cast<int>(spec.height));
+    gtk_window_set_decorated(window_, spec.decorations);
+    gtk_window_set_keep_above(window_, spec.always_on_top);
+    gtk_window_set_skip_taskbar_hint(window_, spec.skip_taskbar);
+    gtk_window_set_skip_pager_hint(window_, spec.skip_taskbar);
+    gtk_window_set_resizable(window_, spec.resizable);
+    gtk_window_set_accept_focus(window_, TRUE);
+    gtk_window_set_focus_on_map(window_, TRUE);
+    if (spec.centered) gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
+    if (!spec.shadow) {
+        // Without decorations X11 draws no shadow of its own; the hint keeps
+        // compositors from adding one.
+        gtk_window_set_type_hint(window_, spec.decorations ? GDK_WINDOW_TYPE_HINT_NORMAL : GDK_WINDOW_TYPE_HINT_UTILITY);
+    }
+
+    if (related) {
+        view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related, "user-content-manager",
+                                             content, "is-controlled-by-automation", automation, nullptr));
+    } else {
+        view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                                             content, "is-controlled-by-automation", automation, nullptr));
+    }
+    if (spec.transparent) {
+        gtk_widget_set_app_paintable(GTK_WIDGET(window_), TRUE);
+        if (GdkVisual* rgba = gdk_screen_get_rgba_visual(gtk_window_get_screen(window_)))
+            gtk_widget_set_visual(GTK_WIDGET(window_), rgba);
+        GdkRGBA clear{0, 0, 0, 0};
+        webkit_web_view_set_background_color(view_, &clear);
+    }
+    gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+    gtk_widget_show(GTK_WIDGET(view_));
+
+    g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
+    g_signal_connect(window_, "focus-in-event", G_CALLBACK(on_focus_in), this);
+    g_signal_connect(window_, "focus-out-event", G_CALLBACK(on_focus_out), this);
+    g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
+    g_signal_connect(view_, "button-press-event", G_CALLBACK(on_button_press), this);
+
+    if (spec.visible) gtk_widget_show(GTK_WIDGET(window_));
+}
+
+GtkShellWindow::~GtkShellWindow() {
+    if (window_) {
+        g_signal_handlers_disconnect_by_data(window_, this);
+        g_signal_handlers_disconnect_by_data(view_, this);
+        gtk_widget_destroy(GTK_WIDGET(window_));
+    }
+}
+
+Status GtkShellWindow::require_window() const {
+    if (!window_) return Error{fmt::format("window `{}` is closed", label_)};
+    return {};
+}
+
+shell::CloseDecision GtkShellWindow::dispatch(shell::WindowEvent e) {
+    if (!handler_) return shell::CloseDecision::Allow;
+    return handler_(e);
+}
+
+gboolean GtkShellWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
+    auto* w = static_cast<GtkShellWindow*>(self);
+    return w->dispatch(shell::WindowEvent::CloseRequested) == shell::CloseDecision::Prevent;
+}
+
+gboolean GtkShellWindow::on_focus_in(GtkWidget*, GdkEvent*, gpointer self) {
+    static_cast<GtkShellWindow*>(self)->dispatch(shell::WindowEvent::FocusGained);
+    return FALSE;
+}
+
+gboolean GtkShellWindow::on_focus_out(GtkWidget*, GdkEvent*, gpointer self) {
+    static_cast<GtkShellWindow*>(self)->dispatch(shell::WindowEvent::FocusLost);
+    return FALSE;
+}
+
+gboolean GtkShellWindow::on_button_press(GtkWidget*, GdkEventButton* e, gpointer self) {
+    auto* w = static_cast<GtkShellWindow*>(self);
+    w->last_button_ = e->button;
+    w->last_x_root_ = static_cast<gint>(e->x_root);
+    w->last_y_root_ = static_cast<gint>(e->y_root);
+    w->last_time_ = e->time;
+    return FALSE;
+}
+
+void GtkShellWindow::on_destroy(GtkWidget*, gpointer self) {
+    auto* w = static_cast<GtkShellWindow*>(self);
+    w->window_ = nullptr;
+    if (w->on_destroyed_) w->on_destroyed_();
+}
+
+Status GtkShellWindow::show() {
+    if (Status s = require_window(); !s) return s;
+    gtk_widget_show(GTK_WIDGET(window_));
+    return {};
+}
+
+Status GtkShellWindow::hide() {
+    if (Status s = require_window(); !s) return s;
+    gtk_widget_hide(GTK_WIDGET(window_));
+    return {};
+}
+
+Status GtkShellWindow::close() {
+    if (Status s = require_window(); !s) return s;
+    if (dispatch(shell::WindowEvent::CloseRequested) == shell::CloseDecision::Prevent) return {};
+    gtk_widget_destroy(GTK_WIDGET(window_));
+    return {};
+}
+
+Status GtkShellWindow::center() {
+    if (Status s = require_window(); !s) return s;
+    GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_));
+    GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(window_));
+    GdkMonitor* monitor = gw ? gdk_display_get_monitor_at_window(display, gw) : gdk_display_get_primary_monitor(display);
+    if (!monitor) monitor = gdk_display_get_monitor(display, 0);
+    if (!monitor) return Error{"no display to centre on"};
+    GdkRectangle area;
+    gdk_monitor_get_geometry(monitor, &area);
+    int w = 0, h = 0;
+    gtk_window_get_size(window_, &w, &h);
+    gtk_window_move(window_, area.x + (area.width - w) / 2, area.y + (area.height - h) / 2);
+    return {};
+}
+
+Status GtkShellWindow::set_focus() {
+    if (Status s = require_window(); !s) return s;
+    gtk_window_present_with_time(window_, x_server_time(window_));
+    gtk_widget_grab_focus(GTK_WIDGET(view_));
+    return {};
+}
+
+Result<bool> GtkShellWindow::is_visible() const {
+    if (Status s = require_window(); !s) return s.take_error();
+    return static_cast<bool>(gtk_widget_get_visible(GTK_WIDGET(window_)));
+}
+
+Status GtkShellWindow::set_position(double x, double y) {
+    if (Status s = require_window(); !s) return s;
+    if (!std::isfinite(x) || !std::isfinite(y)) return Error{"window position is not a finite number"};
+    gtk_window_move(window_, static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)));
+    return {};
+}
+
+Status GtkShellWindow::set_size(double width, double height) {
+    if (Status s = require_window(); !s) return s;
+    if (!(width >= 1) || !(height >= 1) || !std::isfinite(width) || !std::isfinite(height))
+        return Error{fmt::format("invalid window size {} x {}", width, height)};
+    // GTK 3 sizes are whole logical pixels: round up so no content is clipped.
+    const int w = static_cast<int>(std::ceil(width));
+    const int h = static_cast<int>(std::ceil(height));
+    if (!gtk_window_get_resizable(window_)) gtk_widget_set_size_request(GTK_WIDGET(window_), w, h);
+    gtk_window_resize(window_, w, h);
+    return {};
+}
+
+Result<shell::PhysicalSize> GtkShellWindow::outer_size() const {
+    if (Status s = require_window(); !s) return s.take_error();
+    const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(window_));
+    GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(window_));
+    if (gw && gtk_widget_get_visible(GTK_WIDGET(window_))) {
+        GdkRectangle frame;
+        gdk_window_get_frame_extents(gw, &frame);
+        return shell::PhysicalSize{frame.width * scale, frame.height * scale};
+    }
+    int w = 0, h = 0;
+    gtk_window_get_size(window_, &w, &h);
+    return shell::PhysicalSize{w * scale, h * scale};
+}
+
+Result<std::optional<shell::Monitor>> GtkShellWindow::current_monitor() const {
+    if (Status s = require_window(); !s) return s.take_error();
+    GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_));
+    GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(window_));
+    if (!gw) return std::optional<shell::Monitor>{};
+    GdkMonitor* monitor = gdk_display_get_monitor_at_window(display, gw);
+    if (!monitor) return std::optional<shell::Monitor>{};
+    GdkRectangle area;
+    gdk_monitor_get_geometry(monitor, &area);
+    const int scale = gdk_monitor_get_scale_factor(monitor);
+    return std::optional<shell::Monitor>{
+        shell::Monitor{area.x * scale, area.y * scale, area.width * scale, area.height * scale, double(scale)}};
+}
+
+Status GtkShellWindow::set_content_protected(bool enabled) {
+    if (Status s = require_window(); !s) return s;
+    // X11 lets every client read every window; the choice is kept so that it
+    // applies where the platform can honour it.
+    content_protected_ = enabled;
+    return {};
+}
+
+Status GtkShellWindow::set_visible_on_all_workspaces(bool enabled) {
+    if (Status s = require_window(); !s) return s;
+    if (enabled)
+        gtk_window_stick(window_);
+    else
+        gtk_window_unstick(window_);
+    return {};
+}
+
+Status GtkShellWindow::start_dragging() {
+    if (Status s = require_window(); !s) return s;
+    if (last_button_ == 0) return Error{"no mouse press to drag from"};
+    gtk_window_begin_move_drag(window_, static_cast<gint>(last_button_), last_x_root_, last_y_root_, last_time_);
+    return {};
+}
+
+}  // namespace orvik::gtk

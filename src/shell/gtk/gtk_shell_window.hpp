@@ -1,0 +1,69 @@
+// A top-level GTK window hosting one web view.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <string>
+
+#include "main/window_set.hpp"
+#include "shell/application.hpp"
+#include "shell/window.hpp"
+
+namespace orvik::gtk {
+
+class GtkShellWindow final : public shell::Window {
+public:
+    // `related` is null for the first view; the others share its web process.
+    GtkShellWindow(const WindowSpec& spec, WebKitWebContext* context, WebKitWebView* related,
+                   WebKitUserContentManager* content, bool automation);
+    ~GtkShellWindow() override;
+
+    const std::string& label() const override { return label_; }
+    Status show() override;
+    Status hide() override;
+    Status close() override;
+    Status center() override;
+    Status set_focus() override;
+    Result<bool> is_visible() const override;
+    Status set_position(double x, double y) override;
+    Status set_size(double width, double height) override;
+    Result<shell::PhysicalSize> outer_size() const override;
+    Result<std::optional<shell::Monitor>> current_monitor() const override;
+    Status set_content_protected(bool enabled) override;
+    Status set_visible_on_all_workspaces(bool enabled) override;
+    Status start_dragging() override;
+
+    WebKitWebView* view() const { return view_; }
+    GtkWindow* gtk_window() const { return window_; }
+    bool closed() const { return window_ == nullptr; }
+    bool content_protected() const { return content_protected_; }
+
+    void set_event_handler(shell::WindowEventHandler handler) { handler_ = std::move(handler); }
+    // Called once the window is gone (closed by the program or destroyed).
+    void set_on_destroyed(std::function<void()> fn) { on_destroyed_ = std::move(fn); }
+
+private:
+    static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
+    static gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer self);
+    static gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer self);
+    static gboolean on_button_press(GtkWidget*, GdkEventButton*, gpointer self);
+    static void on_destroy(GtkWidget*, gpointer self);
+    Status require_window() const;
+    shell::CloseDecision dispatch(shell::WindowEvent e);
+
+    std::string label_;
+    GtkWindow* window_ = nullptr;
+    WebKitWebView* view_ = nullptr;
+    shell::WindowEventHandler handler_;
+    std::function<void()> on_destroyed_;
+    bool content_protected_ = false;
+    // The press that a drag request from the page refers to.
+    guint last_button_ = 0;
+    gint last_x_root_ = 0;
+    gint last_y_root_ = 0;
+    guint32 last_time_ = 0;
+};
+
+}  // namespace orvik::gtk

@@ -1,0 +1,121 @@
+#include "shell/gtk/http_facility_gtk.hpp"
+
+#include <glib.h>
+
+#include "shell/gtk/gtk_shell.hpp"
+
+namespace orvik::gtk {
+namespace {
+
+// Runs `fn` on the main loop.
+void post(std::function<void()> fn) {
+    auto* job = new std::function<void()>(std::move(fn));
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        [](gpointer p) -> gboolean {
+            (*static_cast<std::function<void()>*>(p))();
+            return G_SOURCE_REMOVE;
+        },
+        job, [](gpointer p) { delete static_cast<std::function<void()>*>(p); });
+}
+
+std::string base64(const std::string& bytes) {
+    gchar* s = g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
+    std::string out = s;
+    g_free(s);
+    return out;
+}
+
+}  // namespace
+
+HttpFacilityGtk::HttpFacilityGtk(GtkShell& shell, const std::vector<std::string>& allowed_base_urls)
+    : shell_(shell), policy_(allowed_base_urls) {}
+
+void HttpFacilityGtk::add_commands(CommandTable& table) {
+    table.add({"http.fetch",
+               {{"url", ArgType::String},
+                {"method", ArgType::String, false},
+                {"headers", ArgType::Object, false},
+                {"body", ArgType::String, false}},
+               {},
+               [this](CommandContext& ctx, const Json& args, Reply reply) { fetch(ctx, args, std::move(reply)); }});
+    table.add({"http.abort", {{"id", ArgType::Number}},
+               [this](CommandContext&, const Json& args) -> Result<Json> {
+                   if (auto it = streams_.find(args["id"].get<double>()); it != streams_.end()) it->second->abort();
+                   return Json(nullptr);
+               },
+               {}});
+}
+
+void HttpFacilityGtk::fetch(CommandContext& ctx, const Json& args, Reply reply) {
+    shell::HttpRequest req;
+    req.url = args["url"].get<std::string>();
+    if (std::string why = policy_.check(req.url); !why.empty()) return reply(Error{why});
+    if (auto m = args.find("method"); m != args.end() && m->is_string()) req.method = m->get<std::string>();
+    static const char* kMethods[] = {"GET", "POST", "PUT", "PATCH", "DELETE", "HEAD"};
+    if (std::find(std::begin(kMethods), std::end(kMethods), req.method) == std::end(kMethods))
+        return reply(Error{"unsupported HTTP method " + req.method});
+    if (auto h = args.find("headers"); h != args.end() && h->is_object()) {
+        for (auto it = h->begin(); it != h->end(); ++it) {
+            if (!it.value().is_string() || !shell::valid_header(it.key(), it.value().get<std::string>()))
+                return reply(Error{"invalid HTTP header " + it.key()});
+            req.headers.emplace_back(it.key(), it.value().get<std::string>());
+        }
+    }
+    if (auto b = args.find("body"); b != args.end() && b->is_string()) req.body = b->get<std::string>();
+
+    const double id = next_id_++;
+    const std::string label = ctx.caller.label();
+    // The reply and the stream's state live on the main loop; the worker only posts.
+    auto pending = std::make_shared<Reply>(std::move(reply));
+    GtkShell* shell = &shell_;
+    auto* streams = &streams_;
+    auto deliver = [shell, label](Json payload) {
+        if (shell::Window* w = shell->window(label)) shell->emit_to(*w, "http.body", payload);
+    };
+    shell::HttpCallbacks cb;
+    cb.on_head = [pending, id](shell::HttpHead head) {
+        post([pending, id, head = std::move(head)] {
+            Json headers = Json::object();
+            for (const auto& [n, v] : head.headers) {
+                if (headers.contains(n))
+                    headers[n] = headers[n].get<std::string>() + ", " + v;
+                else
+                    headers[n] = v;
+            }
+            Json out = Json::object();
+            out["id"] = id;
+            out["status"] = head.status;
+            out["headers"] = std::move(headers);
+            (*pending)(std::move(out));
+            *pending = nullptr;
+        });
+    };
+    cb.on_chunk = [deliver, id](std::string bytes) {
+        post([deliver, id, data = base64(bytes)] {
+            Json p = Json::object();
+            p["id"] = id;
+            p["chunk"] = data;
+            deliver(std::move(p));
+        });
+    };
+    cb.on_end = [pending, deliver, id, streams](Status end) {
+        post([pending, deliver, id, streams, end] {
+            streams->erase(id);
+            if (*pending) {
+                (*pending)(end ? Result<Json>(Error{"no response"}) : Result<Json>(end.take_error()));
+                return;
+            }
+            Json p = Json::object();
+            p["id"] = id;
+            if (end)
+                p["done"] = true;
+            else
+                p["error"] = end.error();
+            deliver(std::move(p));
+        });
+    };
+    streams_[id] = shell::HttpStream::start(std::move(req), std::move(cb));
+}
+
+}  // namespace orvik::gtk

@@ -1,0 +1,32 @@
+// The pages' HTTP facility: `http.fetch` answers the response head, then the
+// body reaches the calling window alone as `http.body` events.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "commands/command_table.hpp"
+#include "shell/http_origin.hpp"
+#include "shell/http_stream.hpp"
+
+namespace orvik::gtk {
+
+class GtkShell;
+
+class HttpFacilityGtk {
+public:
+    HttpFacilityGtk(GtkShell& shell, const std::vector<std::string>& allowed_base_urls);
+    void add_commands(CommandTable& table);
+
+private:
+    void fetch(CommandContext& ctx, const Json& args, Reply reply);
+
+    GtkShell& shell_;
+    shell::OriginPolicy policy_;
+    double next_id_ = 1;
+    std::map<double, std::shared_ptr<shell::HttpStream>> streams_;
+};
+
+}  // namespace orvik::gtk

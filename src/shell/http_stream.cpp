@@ -1,0 +1,135 @@
+#include "shell/http_stream.hpp"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <mutex>
+#include <thread>
+
+#include <fmt/format.h>
+
+namespace orvik::shell {
+namespace {
+
+std::once_flag g_curl_init;
+
+std::string trim(std::string s) {
+    auto not_space = [](unsigned char c) { return !std::isspace(c); };
+    s.erase(s.begin(), std::find_if(s.begin(), s.end(), not_space));
+    s.erase(std::find_if(s.rbegin(), s.rend(), not_space).base(), s.end());
+    return s;
+}
+
+struct Curl {
+    CURL* h = curl_easy_init();
+    curl_slist* headers = nullptr;
+    ~Curl() {
+        curl_slist_free_all(headers);
+        if (h) curl_easy_cleanup(h);
+    }
+};
+
+}  // namespace
+
+bool valid_header(const std::string& name, const std::string& value) {
+    if (name.empty()) return false;
+    for (unsigned char c : name)
+        if (c <= 0x20 || c >= 0x7f || c == ':') return false;
+    for (unsigned char c : value)
+        if (c == '\r' || c == '\n' || c == 0) return false;
+    return true;
+}
+
+std::shared_ptr<HttpStream> HttpStream::start(HttpRequest request, HttpCallbacks callbacks) {
+    std::call_once(g_curl_init, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    auto s = std::shared_ptr<HttpStream>(new HttpStream());
+    s->request_ = std::move(request);
+    s->callbacks_ = std::move(callbacks);
+    std::thread([s] { s->run(); }).detach();
+    return s;
+}
+
+void HttpStream::run() {
+    Curl c;
+    if (!c.h) {
+        callbacks_.on_end(Error{"cannot create an HTTP handle"});
+        return;
+    }
+    curl_easy_setopt(c.h, CURLOPT_URL, request_.url.c_str());
+    curl_easy_setopt(c.h, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c.h, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(c.h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c.h, CURLOPT_CONNECTTIMEOUT, 15L);
+    // A stream may be long; a stalled one is not.
+    curl_easy_setopt(c.h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(c.h, CURLOPT_LOW_SPEED_TIME, 120L);
+    curl_easy_setopt(c.h, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(c.h, CURLOPT_CUSTOMREQUEST, request_.method.c_str());
+    if (request_.method == "HEAD") curl_easy_setopt(c.h, CURLOPT_NOBODY, 1L);
+    if (request_.body) {
+        curl_easy_setopt(c.h, CURLOPT_POSTFIELDS, request_.body->data());
+        curl_easy_setopt(c.h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request_.body->size()));
+    }
+    for (const auto& [name, value] : request_.headers)
+        c.headers = curl_slist_append(c.headers, fmt::format("{}: {}", name, value).c_str());
+    // No "Expect: 100-continue" round trip for bodies.
+    c.headers = curl_slist_append(c.headers, "Expect:");
+    curl_easy_setopt(c.h, CURLOPT_HTTPHEADER, c.headers);
+
+    auto header_cb = +[](char* data, size_t size, size_t n, void* p) -> size_t {
+        auto* self = static_cast<HttpStream*>(p);
+        std::string line(data, size * n);
+        if (line.rfind("HTTP/", 0) == 0) {
+            self->head_.headers.clear();
+        } else if (auto colon = line.find(':'); colon != std::string::npos) {
+            std::string name = line.substr(0, colon);
+            std::transform(name.begin(), name.end(), name.begin(), [](unsigned char ch) { return std::tolower(ch); });
+            self->head_.headers.emplace_back(std::move(name), trim(line.substr(colon + 1)));
+        }
+        return size * n;
+    };
+    curl_easy_setopt(c.h, CURLOPT_HEADERFUNCTION, header_cb);
+    curl_easy_setopt(c.h, CURLOPT_HEADERDATA, this);
+
+    struct WriteCtx {
+        HttpStream* self;
+        CURL* h;
+    } wctx{this, c.h};
+    auto write_cb = +[](char* data, size_t size, size_t n, void* p) -> size_t {
+        auto* w = static_cast<WriteCtx*>(p);
+        if (w->self->aborted_) return 0;
+        if (!w->self->head_sent_) {
+            curl_easy_getinfo(w->h, CURLINFO_RESPONSE_CODE, &w->self->head_.status);
+            w->self->head_sent_ = true;
+            w->self->callbacks_.on_head(w->self->head_);
+        }
+        if (size * n > 0) w->self->callbacks_.on_chunk(std::string(data, size * n));
+        return size * n;
+    };
+    curl_easy_setopt(c.h, CURLOPT_WRITEFUNCTION, write_cb);
+    curl_easy_setopt(c.h, CURLOPT_WRITEDATA, &wctx);
+    curl_easy_setopt(c.h, CURLOPT_NOPROGRESS, 0L);
+    auto progress_cb = +[](void* p, curl_off_t, curl_off_t, curl_off_t, curl_off_t) -> int {
+        return static_cast<HttpStream*>(p)->aborted_ ? 1 : 0;
+    };
+    curl_easy_setopt(c.h, CURLOPT_XFERINFOFUNCTION, progress_cb);
+    curl_easy_setopt(c.h, CURLOPT_XFERINFODATA, this);
+
+    CURLcode rc = curl_easy_perform(c.h);
+    if (rc == CURLE_OK && !head_sent_) {
+        // A response without a body still has a head.
+        curl_easy_getinfo(c.h, CURLINFO_RESPONSE_CODE, &head_.status);
+        head_sent_ = true;
+        callbacks_.on_head(head_);
+    }
+    if (aborted_) {
+        callbacks_.on_end(Error{"The request was aborted"});
+    } else if (rc != CURLE_OK) {
+        callbacks_.on_end(Error{fmt::format("HTTP request failed: {}", curl_easy_strerror(rc))});
+    } else {
+        callbacks_.on_end({});
+    }
+}
+
+}  // namespace orvik::shell

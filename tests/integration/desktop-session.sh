@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Runs a command inside a throw-away desktop session: an X server (Xvfb), a
+# D-Bus session bus (the AT-SPI bus starts on demand), an unlocked Secret
+# Service keyring and the openbox window manager, with a fresh HOME.
+#   desktop-session.sh [--no-keyring] [--no-wm] -- COMMAND...
+set -euo pipefail
+keyring=1 wm=1
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --no-keyring) keyring=0; shift ;;
+    --no-wm) wm=0; shift ;;
+    --) shift; break ;;
+    *) break ;;
+  esac
+done
+[ $# -gt 0 ] || { echo "usage: $0 [--no-keyring] [--no-wm] -- COMMAND..." >&2; exit 2; }
+
+if [ -z "${ORVIK_SESSION_INNER:-}" ]; then
+  export ORVIK_SESSION_INNER=1
+  session_home=$(mktemp -d /tmp/orvik-home.XXXXXX)
+  trap 'rm -rf "$session_home"' EXIT
+  export HOME="$session_home" XDG_DATA_HOME="$session_home/.local/share" XDG_CONFIG_HOME="$session_home/.config" \
+         XDG_CACHE_HOME="$session_home/.cache" XDG_RUNTIME_DIR="$session_home/run"
+  mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+  args=()
+  [ $keyring = 0 ] && args+=(--no-keyring)
+  [ $wm = 0 ] && args+=(--no-wm)
+  exec xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- "$0" "${args[@]}" -- "$@"
+fi
+
+pids=()
+cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; }
+trap cleanup EXIT
+if [ $keyring = 1 ]; then
+  # An unlocked login collection, as on a signed-in desktop.
+  eval "$(echo orvik-test | gnome-keyring-daemon --unlock --components=secrets --daemonize)" >/dev/null
+  export GNOME_KEYRING_CONTROL SSH_AUTH_SOCK 2>/dev/null || true
+fi
+if [ $wm = 1 ]; then
+  openbox --sm-disable >/dev/null 2>&1 & pids+=($!)
+  for _ in $(seq 50); do xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q window && break; sleep 0.1; done
+fi
+export NO_AT_BRIDGE=0 GTK_A11Y=atspi
+"$@"

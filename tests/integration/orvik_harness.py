@@ -1,0 +1,223 @@
+"""Drives the real program for integration tests: starts it through
+WebKitWebDriver (test build, --automation), talks W3C WebDriver over HTTP and
+reads the page state of each window."""
+
+import json
+import os
+import socket
+import subprocess
+import tempfile
+import time
+import urllib.error
+import urllib.request
+
+BINARY = os.environ.get("ORVIK_BINARY", "")
+DRIVER = os.environ.get("ORVIK_WEBDRIVER", "/usr/bin/WebKitWebDriver")
+
+
+def program_pids():
+    out = subprocess.run(["pgrep", "-x", "orvik-ai"], capture_output=True, text=True).stdout
+    return [int(p) for p in out.split()]
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def wait_for(predicate, timeout=15.0, interval=0.1, what="condition"):
+    deadline = time.monotonic() + timeout
+    last = None
+    while time.monotonic() < deadline:
+        last = predicate()
+        if last:
+            return last
+        time.sleep(interval)
+    raise AssertionError(f"timed out waiting for {what} (last: {last!r})")
+
+
+class WebDriverError(Exception):
+    pass
+
+
+class App:
+    """One run of the program under WebDriver, with its own data folders."""
+
+    def __init__(self, home=None, extra_env=None, keep_home=False):
+        self.home = home or tempfile.mkdtemp(prefix="orvik-app-")
+        self.keep_home = keep_home
+        self.env = dict(os.environ)
+        self.env.update({
+            "XDG_DATA_HOME": os.path.join(self.home, "data"),
+            "XDG_CONFIG_HOME": os.path.join(self.home, "config"),
+            "XDG_CACHE_HOME": os.path.join(self.home, "cache"),
+        })
+        if extra_env:
+            self.env.update(extra_env)
+        self.port = free_port()
+        self.session = None
+        self.driver = None
+        self.stderr_path = os.path.join(self.home, "driver.stderr")
+
+    @property
+    def data_dir(self):
+        return os.path.join(self.env["XDG_DATA_HOME"], "ai.orvik.desktop")
+
+    @property
+    def store_path(self):
+        return os.path.join(self.data_dir, "store.json")
+
+    def write_store(self, obj_or_text):
+        os.makedirs(self.data_dir, exist_ok=True)
+        text = obj_or_text if isinstance(obj_or_text, str) else json.dumps(obj_or_text)
+        with open(self.store_path, "w") as f:
+            f.write(text)
+
+    def read_store(self):
+        with open(self.store_path) as f:
+            return json.load(f)
+
+    # -- WebDriver plumbing
+    def _call(self, method, path, body=None, timeout=60):
+        data = None if body is None else json.dumps(body).encode()
+        req = urllib.request.Request(f"http://127.0.0.1:{self.port}{path}", data=data, method=method,
+                                     headers={"Content-Type": "application/json"})
+        try:
+            with urllib.request.urlopen(req, timeout=timeout) as r:
+                return json.loads(r.read() or b"null").get("value")
+        except urllib.error.HTTPError as e:
+            raise WebDriverError(e.read().decode(errors="replace")) from None
+
+    def start(self):
+        with open(self.stderr_path, "w") as err:
+            self.driver = subprocess.Popen([DRIVER, f"--port={self.port}"], env=self.env,
+                                           stdout=subprocess.DEVNULL, stderr=err)
+        wait_for(lambda: self._alive(), what="WebDriver to listen")
+        caps = {"capabilities": {"alwaysMatch": {
+            "browserName": "orvik-ai",
+            "webkitgtk:browserOptions": {"binary": BINARY, "args": ["--automation"]},
+        }}}
+        value = self._call("POST", "/session", caps)
+        self.session = value["sessionId"]
+        return self
+
+    def _alive(self):
+        try:
+            with socket.create_connection(("127.0.0.1", self.port), timeout=0.2):
+                return True
+        except OSError:
+            return False
+
+    def stop(self):
+        if self.session:
+            try:
+                self._call("DELETE", f"/session/{self.session}", timeout=15)
+            except Exception:
+                pass
+            self.session = None
+        # The program quits with its session; wait so the next run can grab Ctrl+J.
+        wait_for(lambda: not program_pids(), timeout=15, what="the program to exit")
+        if self.driver:
+            self.driver.terminate()
+            try:
+                self.driver.wait(10)
+            except subprocess.TimeoutExpired:
+                self.driver.kill()
+            self.driver = None
+
+    def __enter__(self):
+        return self.start()
+
+    def __exit__(self, *exc):
+        self.stop()
+
+    def handles(self):
+        return self._call("GET", f"/session/{self.session}/window/handles")
+
+    def switch(self, handle):
+        self._call("POST", f"/session/{self.session}/window", {"handle": handle})
+
+    def execute(self, script, *args):
+        return self._call("POST", f"/session/{self.session}/execute/sync", {"script": script, "args": list(args)})
+
+    def execute_async(self, script, *args):
+        return self._call("POST", f"/session/{self.session}/execute/async", {"script": script, "args": list(args)})
+
+    def invoke(self, cmd, args=None):
+        """Calls a command through the page's bridge; answers {"ok": value} or {"error": text}."""
+        return self.execute_async(
+            "const done = arguments[arguments.length - 1];"
+            "window.orvik.invoke(arguments[0], arguments[1])"
+            ".then(v => done({ok: v === undefined ? null : v}), e => done({error: String(e && e.message || e)}));",
+            cmd, args or {})
+
+    def label(self):
+        return self.execute("return window.__orvikLabel || null;")
+
+    def windows_by_label(self):
+        """Maps each window label to its WebDriver handle."""
+        out = {}
+        for h in self.handles():
+            self.switch(h)
+            wait_for(lambda: self.execute("return !!(window.orvik && window.orvik.invoke);"), what="the page's bridge")
+            label = self.invoke("window.label").get("ok")
+            out[label] = h
+        return out
+
+    def record_events(self, names):
+        """Starts recording the named events in the current page."""
+        self.execute(
+            "window.__rec = window.__rec || [];"
+            "for (const n of arguments[0]) window.orvik.listen(n, p => window.__rec.push([n, p]));", names)
+
+    def recorded(self):
+        return self.execute("return window.__rec || [];")
+
+
+def x_windows():
+    """Top-level X windows of the program: {title: (mapped, x, y, w, h)}."""
+    out = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True).stdout
+    return out
+
+
+def run(*argv, **kw):
+    return subprocess.run(list(argv), capture_output=True, text=True, **kw)
+
+
+def x_window_ids(title):
+    """X ids of top-level client windows with exactly this title."""
+    out = run("xdotool", "search", "--onlyvisible", "--name", f"^{title}$").stdout.split()
+    return [int(w) for w in out]
+
+
+def x_any_window_ids(title):
+    out = run("xdotool", "search", "--name", f"^{title}$").stdout.split()
+    return [int(w) for w in out]
+
+
+def x_geometry(wid):
+    """(x, y, width, height, map_state) of a client window in root coordinates."""
+    info = run("xwininfo", "-id", str(wid)).stdout
+    vals = {}
+    for line in info.splitlines():
+        line = line.strip()
+        for key in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height", "Map State"):
+            if line.startswith(key + ":"):
+                vals[key] = line.split(":", 1)[1].strip()
+    return (int(vals["Absolute upper-left X"]), int(vals["Absolute upper-left Y"]),
+            int(vals["Width"]), int(vals["Height"]), vals["Map State"])
+
+
+def x_active_window():
+    out = run("xdotool", "getactivewindow").stdout.strip()
+    return int(out) if out else None
+
+
+def screen_size():
+    out = run("xdpyinfo").stdout
+    for line in out.splitlines():
+        if "dimensions:" in line:
+            w, h = line.split()[1].split("x")
+            return int(w), int(h)
+    raise AssertionError("no screen size")

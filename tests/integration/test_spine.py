@@ -1,0 +1,124 @@
+"""The real program under Xvfb + openbox + D-Bus + gnome-keyring: window set,
+startup decisions, the summon shortcut's registration, the bridge, events,
+the settings store and the credential store."""
+
+import json
+import os
+import subprocess
+import time
+import unittest
+
+import orvik_harness as h
+
+WELCOME = "Welcome to Orvik AI"
+SETTINGS = "Settings - Orvik AI"
+
+
+class WindowSet(unittest.TestCase):
+    def test_first_start_shows_only_the_welcome_window_centred_and_focused(self):
+        with h.App() as app:
+            h.wait_for(lambda: h.x_window_ids(WELCOME), what="the welcome window")
+            self.assertEqual(len(app.handles()), 3)
+            wid = h.x_window_ids(WELCOME)[0]
+            x, y, w, hgt, state = h.x_geometry(wid)
+            self.assertEqual((w, hgt, state), (700, 600, "IsViewable"))
+            sw, sh = h.screen_size()
+            # Centred on the display (the frame adds a few pixels at the top).
+            self.assertLessEqual(abs(x - (sw - w) // 2), 2)
+            self.assertLessEqual(abs(y - (sh - hgt) // 2), 30)
+            h.wait_for(lambda: h.x_active_window() == wid, what="the welcome window to take the focus")
+            self.assertEqual(h.x_window_ids(SETTINGS), [])
+            self.assertEqual(h.x_window_ids("Orvik AI"), [])
+
+    def test_only_the_boolean_true_completes_onboarding(self):
+        for value, welcome_shown in ((True, False), ("true", True)):
+            with self.subTest(value=value):
+                app = h.App()
+                app.write_store({"welcomeCompleted": value})
+                with app:
+                    labels = app.windows_by_label()
+                    self.assertEqual(set(labels), {"main", "welcome", "settings"})
+                    app.switch(labels["welcome"])
+                    self.assertEqual(app.invoke("window.is_visible"), {"ok": welcome_shown})
+                    self.assertEqual(bool(h.x_window_ids(WELCOME)), welcome_shown)
+                    self.assertEqual(h.x_window_ids(SETTINGS), [])
+
+
+class Shortcut(unittest.TestCase):
+    def test_refuses_to_start_when_another_client_holds_ctrl_j(self):
+        first = h.App()
+        holder = subprocess.Popen([h.BINARY], env=first.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            h.wait_for(lambda: h.x_window_ids(WELCOME), what="the first instance")
+            second = h.App()
+            r = subprocess.run([h.BINARY], env=second.env, capture_output=True, text=True, timeout=30)
+            self.assertNotEqual(r.returncode, 0)
+            self.assertIn("Fatal: the program cannot start: the shortcut Ctrl+J is already registered", r.stderr)
+        finally:
+            holder.terminate()
+            holder.wait(10)
+
+
+class BridgeAndStore(unittest.TestCase):
+    def test_theme_preference_reaches_every_page_and_lands_in_the_store(self):
+        with h.App() as app:
+            labels = app.windows_by_label()
+            for handle in labels.values():
+                app.switch(handle)
+                app.record_events(["theme_preference_changed"])
+            app.switch(labels["settings"])
+            self.assertEqual(app.invoke("set_theme_preference", {"theme": "dark"}), {"ok": None})
+            for label, handle in labels.items():
+                app.switch(handle)
+                h.wait_for(lambda: app.recorded(), what=f"the event in {label}")
+                self.assertEqual(app.recorded(), [["theme_preference_changed", "dark"]], label)
+            h.wait_for(lambda: os.path.exists(app.store_path) and
+                       app.read_store().get("themePreference") == "dark", what="store.json")
+
+    def test_bridge_rejects_unknown_commands_and_bad_arguments(self):
+        with h.App() as app:
+            labels = app.windows_by_label()
+            app.switch(labels["main"])
+            self.assertEqual(app.invoke("no_such_command"), {"error": "command no_such_command not found"})
+            self.assertIn("missing required key theme", app.invoke("set_theme_preference")["error"])
+            self.assertIn("expected a boolean", app.invoke("set_content_protection", {"enabled": "yes"})["error"])
+            self.assertIn("only http, https and mailto",
+                          app.invoke("opener.open_url", {"url": "file:///etc/passwd"})["error"])
+            self.assertEqual(app.invoke("app.version"), {"ok": "0.1.4"})
+
+    def test_settings_window_close_request_hides_it_and_keeps_its_page(self):
+        with h.App() as app:
+            labels = app.windows_by_label()
+            app.switch(labels["main"])
+            self.assertEqual(app.invoke("open_settings_window"), {"ok": None})
+            h.wait_for(lambda: h.x_window_ids(SETTINGS), what="the settings window")
+            app.switch(labels["settings"])
+            app.execute("window.__marker = 42;")
+            h.run("wmctrl", "-c", SETTINGS)
+            h.wait_for(lambda: not h.x_window_ids(SETTINGS), what="the settings window to hide")
+            self.assertEqual(h.x_any_window_ids(SETTINGS) != [], True)
+            self.assertEqual(app.execute("return window.__marker;"), 42)
+            app.switch(labels["main"])
+            self.assertEqual(app.invoke("open_settings_window"), {"ok": None})
+            h.wait_for(lambda: h.x_window_ids(SETTINGS), what="the settings window again")
+
+    def test_credential_lands_in_the_keyring_not_in_the_file(self):
+        with h.App() as app:
+            labels = app.windows_by_label()
+            app.switch(labels["main"])
+            self.assertEqual(app.invoke("store.set", {"key": "AuthCookies", "value": "sid=abc; csrf=def"}), {"ok": None})
+            self.assertEqual(app.invoke("store.set", {"key": "sendScreenshot", "value": False}), {"ok": None})
+            self.assertEqual(app.invoke("store.get", {"key": "AuthCookies"}), {"ok": "sid=abc; csrf=def"})
+            h.wait_for(lambda: os.path.exists(app.store_path), what="store.json")
+            with open(app.store_path) as f:
+                text = f.read()
+            self.assertNotIn("sid=abc", text)
+            self.assertEqual(json.loads(text), {"sendScreenshot": False})
+            found = h.run("secret-tool", "lookup", "application", "ai.orvik.desktop", "key", "AuthCookies").stdout
+            self.assertEqual(found, "sid=abc; csrf=def")
+            self.assertEqual(app.invoke("store.set", {"key": "AuthCookies", "value": ""}), {"ok": None})
+            self.assertEqual(h.run("secret-tool", "lookup", "application", "ai.orvik.desktop", "key", "AuthCookies").stdout, "")
+
+
+if __name__ == "__main__":
+    unittest.main()

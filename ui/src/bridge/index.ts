@@ -1,0 +1,14 @@
+export { installBridge, invoke, listen } from "./transport";
+export type { EventHandler, InvokeArgs } from "./transport";
+export { store } from "./store";
+export { appWindow } from "./window";
+export type { WindowLabel } from "./window";
+export { app } from "./app";
+export type { AppConfig } from "./app";
+export { os } from "./os";
+export type { OsInfo } from "./os";
+export { autostart } from "./autostart";
+export { opener } from "./opener";
+export { httpFetch } from "./http";
+export type { HttpInit, HttpResponse } from "./http";
+export { hideWindow, setThemePreference } from "./program";

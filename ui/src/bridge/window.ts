@@ -1,0 +1,11 @@
+import { invoke } from "./transport";
+
+export type WindowLabel = "main" | "welcome" | "settings";
+
+/** The window that hosts this page; the native side knows which one from the message handler. */
+export const appWindow = {
+  label: () => invoke<string>("window.label"),
+  isVisible: () => invoke<boolean>("window.is_visible"),
+  startDragging: () => invoke<null>("window.start_dragging"),
+  hide: () => invoke<null>("window.hide"),
+};

@@ -1,0 +1,20 @@
+import { createRoot } from "react-dom/client";
+import { installBridge } from "./bridge/transport";
+import { createAnalytics } from "./services/analytics";
+import { ensureLaunchAtLogin } from "./services/launchAtLogin";
+import { ThemeProvider } from "./theme/ThemeProvider";
+import { Router } from "./views/Router";
+import "./styles.css";
+
+// Page load, in every window: bridge, analytics client, launch at login (not awaited), views.
+installBridge();
+createAnalytics();
+void ensureLaunchAtLogin();
+
+const root = document.getElementById("root");
+if (!root) throw new Error("page has no #root element");
+createRoot(root).render(
+  <ThemeProvider>
+    <Router />
+  </ThemeProvider>,
+);

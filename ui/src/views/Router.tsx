@@ -1,0 +1,28 @@
+import { useEffect, useState } from "react";
+import { appWindow } from "../bridge/window";
+import { MainView } from "./MainView";
+import { SettingsView } from "./SettingsView";
+import { WelcomeView } from "./WelcomeView";
+
+/** Shows the view of the hosting window's label; nothing until the label is known. */
+export function Router() {
+  const [label, setLabel] = useState<string | null>(null);
+
+  useEffect(() => {
+    let mounted = true;
+    appWindow.label().then(
+      (value) => {
+        if (mounted) setLabel(value);
+      },
+      (error: unknown) => console.error("Reading the window label failed:", error),
+    );
+    return () => {
+      mounted = false;
+    };
+  }, []);
+
+  if (label === null) return null;
+  if (label === "welcome") return <WelcomeView />;
+  if (label === "settings") return <SettingsView />;
+  return <MainView />;
+}
