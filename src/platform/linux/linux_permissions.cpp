@@ -31,9 +31,11 @@ void LinuxPermissions::open_privacy_pane(PrivacyPane pane) {
         hooks_.open_accessibility_settings();
         return;
     }
-    if (!hooks_.confirm_screen_capture) return;
-    if (Status st = consent_.record(hooks_.confirm_screen_capture()); !st)
-        stderr_line("Failed to record the screen capture answer: ", st.error());
+    if (!hooks_.ask_screen_capture) return;
+    hooks_.ask_screen_capture([consent = consent_](bool allowed) mutable {
+        if (Status st = consent.record(allowed); !st)
+            stderr_line("Failed to record the screen capture answer: ", st.error());
+    });
 }
 
 bool open_desktop_accessibility_settings() {

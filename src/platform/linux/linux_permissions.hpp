@@ -3,7 +3,8 @@
 // accessibility is on (org.a11y.Status IsEnabled); asking switches it on and
 // opens the desktop's accessibility settings.
 // Screen recording: the user's recorded consent (screen_capture_consent.hpp);
-// asking shows the shell's confirmation and records the answer.
+// asking shows the shell's confirmation and records the answer when it comes
+// (the onboarding polls the check, as it does for the system pane on macOS).
 #pragma once
 
 #include <functional>
@@ -16,8 +17,9 @@ namespace orvik::platform::linux_x11 {
 
 struct PermissionHooks {
     // Asks the user whether the program may capture the active window when a
-    // prompt is sent; true when allowed. Without it, nothing is asked.
-    std::function<bool()> confirm_screen_capture;
+    // prompt is sent, and hands the answer (true: allowed) to `answer`, now or
+    // later (a dialog answers on the main loop). Without it, nothing is asked.
+    std::function<void(std::function<void(bool allowed)> answer)> ask_screen_capture;
     // Shows the accessibility settings; by default the first settings program
     // of the desktop found on the search path is started.
     std::function<void()> open_accessibility_settings;

@@ -6,7 +6,6 @@
 
 #include "platform/linux/posix_process_runner.hpp"
 #include "platform/linux/x11_frontmost.hpp"
-#include "platform/linux/x11_global_shortcut.hpp"
 #include "platform/linux/xclip_clipboard.hpp"
 #include "platform/linux/xtest_key_chords.hpp"
 #include "support/desktop_helpers.hpp"
@@ -76,8 +75,8 @@ TEST_F(KeyChords, CopyPutsTheSelectionOfALabelOnTheClipboard) {
 TEST_F(KeyChords, CopyWaitsUntilTheGrabbedSummonKeyIsReleased) {
     // While J is down our own grab takes every key: a chord sent then would
     // come back to us and the clipboard would keep "before".
-    auto grab = X11GlobalShortcut::grab(shell::kSummonShortcut, [](const shell::ShortcutEvent&) {});
-    ASSERT_TRUE(grab.ok()) << grab.error();
+    testing::SummonKeyGrab grab;
+    ASSERT_TRUE(grab.ok());
     ASSERT_TRUE(clipboard->write("before").ok());
     app->command("select label 10 15");
     testing::press_key("Control_L");

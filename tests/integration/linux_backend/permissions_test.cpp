@@ -46,9 +46,9 @@ TEST_F(Permissions, AccessibilityIsTrustedOnceTheRequestSwitchedItOn) {
 TEST_F(Permissions, ScreenCaptureFollowsTheRecordedAnswer) {
     bool answer = true;
     int asked = 0;
-    LinuxPermissions p(folder, {[&] {
+    LinuxPermissions p(folder, {[&](std::function<void(bool)> reply) {
                                     ++asked;
-                                    return answer;
+                                    reply(answer);
                                 },
                                 [] {}});
     EXPECT_FALSE(p.screen_capture_allowed());
@@ -64,6 +64,16 @@ TEST_F(Permissions, ScreenCaptureFollowsTheRecordedAnswer) {
     EXPECT_FALSE(p.screen_capture_allowed());
     EXPECT_EQ(read_file(folder + "/screen-capture-consent"), "denied\n");
     EXPECT_EQ(asked, 2);
+}
+
+TEST_F(Permissions, AnAnswerThatComesLaterIsRecordedWhenItComes) {
+    std::function<void(bool)> pending;
+    LinuxPermissions p(folder, {[&](std::function<void(bool)> reply) { pending = std::move(reply); }, [] {}});
+    p.open_privacy_pane(PrivacyPane::ScreenRecording);
+    EXPECT_FALSE(p.screen_capture_allowed());
+    ASSERT_TRUE(pending);
+    pending(true);
+    EXPECT_TRUE(p.screen_capture_allowed());
 }
 
 TEST_F(Permissions, ScreenCaptureIgnoresAnythingButItsOwnAnswer) {

@@ -40,6 +40,20 @@ void send_key(const char* name, bool down) {
 void press_key(const char* keysym_name) { send_key(keysym_name, true); }
 void release_key(const char* keysym_name) { send_key(keysym_name, false); }
 
+SummonKeyGrab::SummonKeyGrab() {
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return;
+    const KeyCode j = XKeysymToKeycode(d, XStringToKeysym("j"));
+    for (unsigned int extra : {0u, unsigned(LockMask), unsigned(Mod2Mask), unsigned(LockMask | Mod2Mask)})
+        XGrabKey(d, j, ControlMask | extra, DefaultRootWindow(d), False, GrabModeAsync, GrabModeAsync);
+    XSync(d, False);
+    display_ = d;
+}
+
+SummonKeyGrab::~SummonKeyGrab() {
+    if (display_) XCloseDisplay(static_cast<Display*>(display_));  // the grabs go with the connection
+}
+
 std::optional<PngSize> png_size(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     unsigned char h[24] = {};

@@ -21,6 +21,20 @@ void pump_for(std::chrono::milliseconds duration);
 void press_key(const char* keysym_name);
 void release_key(const char* keysym_name);
 
+// Grabs Control+J on the root window (with the Lock and NumLock variants), as
+// the program does for its summon shortcut, until destroyed.
+class SummonKeyGrab {
+public:
+    SummonKeyGrab();
+    ~SummonKeyGrab();
+    SummonKeyGrab(const SummonKeyGrab&) = delete;
+    SummonKeyGrab& operator=(const SummonKeyGrab&) = delete;
+    bool ok() const { return display_ != nullptr; }
+
+private:
+    void* display_ = nullptr;
+};
+
 struct PngSize {
     int width = 0;
     int height = 0;
