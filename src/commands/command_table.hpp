@@ -44,6 +44,12 @@ struct Command {
     std::function<void(CommandContext&, const Json& args, Reply reply)> run_async;
 };
 
+// The answer of a command that has nothing to say: null, or the failure's text.
+inline Result<Json> null_or_error(const Status& s) {
+    if (!s) return s.take_error();
+    return Json(nullptr);
+}
+
 class CommandTable {
 public:
     void add(Command command);

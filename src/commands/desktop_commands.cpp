@@ -8,11 +8,6 @@
 namespace orvik {
 namespace {
 
-Result<Json> null_or_error(const Status& s) {
-    if (!s) return s.take_error();
-    return Json(nullptr);
-}
-
 Result<Json> string_or_error(Result<std::string> r) {
     if (!r) return r.take_error();
     return Json(std::move(*r));

@@ -10,11 +10,6 @@ namespace {
 
 constexpr const char* kLabels[] = {"main", "settings", "welcome"};
 
-Result<Json> null_or(Status s) {
-    if (!s) return s.take_error();
-    return Json(nullptr);
-}
-
 Result<Json> hide_window(CommandContext& ctx, const RestoreFocus& restore_focus) {
     std::optional<std::string> previous = ctx.state.copy_previous_app();
     if (Status s = ctx.caller.hide(); !s) return s.take_error();
@@ -33,7 +28,7 @@ Result<Json> set_theme_preference(CommandContext& ctx, const std::string& theme)
     if (Status s = (*store)->set("themePreference", theme); !s) return s.take_error();
     // A failed save is not the caller's concern; the value is in the store.
     (void)(*store)->save();
-    return null_or(ctx.app.emit("theme_preference_changed", theme));
+    return null_or_error(ctx.app.emit("theme_preference_changed", theme));
 }
 
 Result<Json> set_content_protection(CommandContext& ctx, bool enabled) {
@@ -60,11 +55,11 @@ Result<Json> open_settings_window(CommandContext& ctx) {
     if (auto visible = w->is_visible(); visible && !*visible) {
         if (Status s = w->center(); !s) return s.take_error();
     }
-    return null_or(w->set_focus());
+    return null_or_error(w->set_focus());
 }
 
 Result<Json> hide_settings_window(CommandContext& ctx) {
-    if (shell::Window* w = ctx.app.window("settings")) return null_or(w->hide());
+    if (shell::Window* w = ctx.app.window("settings")) return null_or_error(w->hide());
     return Json(nullptr);
 }
 
@@ -75,7 +70,7 @@ void add_window_commands(CommandTable& table, RestoreFocus restore_focus) {
     table.add({"resize_window",
                {{"width", ArgType::Number}, {"height", ArgType::Number}},
                [](CommandContext& c, const Json& a) {
-                   return null_or(c.caller.set_size(a["width"].get<double>(), a["height"].get<double>()));
+                   return null_or_error(c.caller.set_size(a["width"].get<double>(), a["height"].get<double>()));
                },
                {}});
     table.add({"set_theme_preference", {{"theme", ArgType::String}},

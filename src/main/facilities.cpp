@@ -9,11 +9,6 @@
 namespace orvik {
 namespace {
 
-Result<Json> null_or(Status s) {
-    if (!s) return s.take_error();
-    return Json(nullptr);
-}
-
 Result<Json> store_get(CommandContext& c, const Json& a) {
     auto store = c.app.store("store.json");
     if (!store) return store.take_error();
@@ -25,7 +20,7 @@ Result<Json> store_get(CommandContext& c, const Json& a) {
 Result<Json> store_set(CommandContext& c, const Json& a) {
     auto store = c.app.store("store.json");
     if (!store) return store.take_error();
-    return null_or((*store)->set(a["key"].get<std::string>(), a["value"]));
+    return null_or_error((*store)->set(a["key"].get<std::string>(), a["value"]));
 }
 
 }  // namespace
@@ -45,8 +40,8 @@ void add_facility_commands(CommandTable& t, FacilityServices services) {
                return Json(*v);
            },
            {}});
-    t.add({"window.start_dragging", {}, [](CommandContext& c, const Json&) { return null_or(c.caller.start_dragging()); }, {}});
-    t.add({"window.hide", {}, [](CommandContext& c, const Json&) { return null_or(c.caller.hide()); }, {}});
+    t.add({"window.start_dragging", {}, [](CommandContext& c, const Json&) { return null_or_error(c.caller.start_dragging()); }, {}});
+    t.add({"window.hide", {}, [](CommandContext& c, const Json&) { return null_or_error(c.caller.hide()); }, {}});
     t.add({"window.screenshot", {{"windowId", ArgType::String}},
            [s](CommandContext&, const Json& a) -> Result<Json> {
                if (!s->window_screenshot) return Error{"window screenshots are not available"};
@@ -67,13 +62,13 @@ void add_facility_commands(CommandTable& t, FacilityServices services) {
                return Json(*v);
            },
            {}});
-    t.add({"autostart.enable", {}, [s](CommandContext&, const Json&) { return null_or(s->autostart_enable()); }, {}});
+    t.add({"autostart.enable", {}, [s](CommandContext&, const Json&) { return null_or_error(s->autostart_enable()); }, {}});
 
     t.add({"opener.open_url", {{"url", ArgType::String}},
            [s](CommandContext&, const Json& a) -> Result<Json> {
                const std::string url = a["url"].get<std::string>();
                if (!shell::openable_url(url)) return Error{"only http, https and mailto addresses can be opened"};
-               return null_or(s->open_url(url));
+               return null_or_error(s->open_url(url));
            },
            {}});
 

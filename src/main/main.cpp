@@ -4,6 +4,7 @@
 #include <gtk/gtk.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -63,6 +64,10 @@ int main(int argc, char** argv) {
     using namespace orvik;
     const Arguments args = parse_arguments(argc, argv);
     if (!args.ok) return 2;
+
+    // No compositing in the web process (see the web view settings): the
+    // variable reaches the WebKit processes we start; a user's own value wins.
+    setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 0);
 
     // The class names every window of ours in the window list ("OrvikAI").
     g_set_prgname("OrvikAI");

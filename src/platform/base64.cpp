@@ -1,5 +1,7 @@
 #include "platform/base64.hpp"
 
+#include "platform/base64_simd.hpp"
+
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -49,14 +51,11 @@ std::string invalid_symbol(std::string_view text, std::size_t offset) {
 
 }  // namespace
 
-std::string base64_encode(std::string_view bytes) {
+void base64_encode_into(std::string_view bytes, char* o) {
     const auto* in = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t n = bytes.size();
-    std::string out;
-    // Every byte is overwritten below; resize's zero fill is the one extra pass.
-    out.resize((n + 2) / 3 * 4);
-    char* o = out.data();
-    std::size_t i = 0;
+    std::size_t i = base64_encode_blocks_simd(in, n, o);
+    o += i / 3 * 4;
     // Two groups per 8-byte load; the load reads 2 bytes past the groups.
     for (; i + 14 <= n; i += 12, o += 16) {
         std::uint64_t a = load_be64(in + i);
@@ -77,6 +76,19 @@ std::string base64_encode(std::string_view bytes) {
         o[3] = '=';
         if (rest == 1) o[2] = '=';
     }
+}
+
+std::string base64_encode(std::string_view bytes) {
+    std::string out;
+#if defined(__cpp_lib_string_resize_and_overwrite)
+    out.resize_and_overwrite(base64_encoded_size(bytes.size()), [&](char* p, std::size_t size) {
+        base64_encode_into(bytes, p);
+        return size;
+    });
+#else
+    out.resize(base64_encoded_size(bytes.size()));
+    base64_encode_into(bytes, out.data());
+#endif
     return out;
 }
 

@@ -76,8 +76,8 @@ std::optional<ChosenWindow> choose_window(Desktop& d) {
     return std::nullopt;
 }
 
-// Makes accessibility work in apps that only build their tree for assistive
-// clients (Chromium- and Electron-based ones).
+// Some apps (browser engines, web-based desktop apps) build their accessibility
+// tree only when an assistive client asks for it.
 void prepare_application(Desktop& d, std::int32_t pid) {
     ElementRef app = d.accessibility.application(pid);
     if (!app) return;

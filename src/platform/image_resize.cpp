@@ -48,11 +48,13 @@ private:
     VipsImage* p_ = nullptr;
 };
 
+// The first line names the cause; the lines after it are the operations that
+// failed in turn because of it.
 std::string take_vips_error(std::string_view fallback) {
     char* copy = vips_error_buffer_copy();
     std::string text = copy ? copy : "";
     g_free(copy);
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    text = text.substr(0, text.find('\n'));
     return text.empty() ? std::string(fallback) : text;
 }
 
@@ -60,6 +62,10 @@ const std::string& vips_start_failure() {
     static const std::string failure = [] {
         if (vips_init("orvik")) return take_vips_error("Failed to start the image library");
         vips_block_untrusted_set(TRUE);
+        // Decoder complaints reach the caller as the error text; the library's
+        // own warnings would only add noise to the program's standard error.
+        g_log_set_handler("VIPS", static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE),
+                          [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
         // Nothing is reused between calls; the cache would only hold memory.
         vips_cache_set_max(0);
         return std::string();
@@ -90,7 +96,8 @@ Result<ImageRef> decode(std::string_view bytes) {
     for (std::string_view a : kAllowedLoaders) allowed = allowed || a == loader;
     if (!allowed) return error(fmt::format("The image format is not supported ({})", loader));
 
-    ImageRef img(vips_image_new_from_buffer(bytes.data(), bytes.size(), "", nullptr));
+    // Damaged or truncated data is an error, not a picture padded with black.
+    ImageRef img(vips_image_new_from_buffer(bytes.data(), bytes.size(), "", "fail_on", VIPS_FAIL_ON_ERROR, nullptr));
     if (!img.get()) return error(take_vips_error("The image could not be decoded"));
     const std::uint64_t decoded = std::uint64_t(img->Xsize) * std::uint64_t(img->Ysize) *
                                   std::uint64_t(img->Bands) * vips_format_sizeof(img->BandFmt);

@@ -15,8 +15,12 @@ BINARY = os.environ.get("ORVIK_BINARY", "")
 DRIVER = os.environ.get("ORVIK_WEBDRIVER", "/usr/bin/WebKitWebDriver")
 
 
-def program_pids():
-    out = subprocess.run(["pgrep", "-x", "orvik-ai"], capture_output=True, text=True).stdout
+def program_pids(parent=None):
+    """Running instances of the program; only the children of `parent` (the
+    driver that started them) when given, so other runs on the machine do not
+    count."""
+    argv = ["pgrep", "-x", "orvik-ai"] + (["-P", str(parent)] if parent else [])
+    out = subprocess.run(argv, capture_output=True, text=True).stdout
     return [int(p) for p in out.split()]
 
 
@@ -117,8 +121,9 @@ class App:
                 pass
             self.session = None
         # The program quits with its session; wait so the next run can grab Ctrl+J.
-        wait_for(lambda: not program_pids(), timeout=15, what="the program to exit")
         if self.driver:
+            driver = self.driver.pid
+            wait_for(lambda: not program_pids(driver), timeout=15, what="the program to exit")
             self.driver.terminate()
             try:
                 self.driver.wait(10)
@@ -160,16 +165,10 @@ class App:
         out = {}
         for h in self.handles():
             self.switch(h)
-            label = wait_for(self._label_once_loaded, what="the page's bridge")
+            wait_for(lambda: self.execute("return !!(window.orvik && window.orvik.invoke);"), what="the page's bridge")
+            label = self.invoke("window.label").get("ok")
             out[label] = h
         return out
-
-    def _label_once_loaded(self):
-        try:
-            return self.invoke("window.label").get("ok")
-        except WebDriverError:
-            # The page's script has not run yet, so window.orvik does not exist.
-            return None
 
     def record_events(self, names):
         """Starts recording the named events in the current page."""

@@ -81,9 +81,23 @@ void GtkShell::create_windows() {
         WebKitWebView* view = entry->window->view();
         WebKitSettings* settings = webkit_web_view_get_settings(view);
         webkit_settings_set_enable_developer_extras(settings, FALSE);
+        // Without a compositing manager the panel's backdrop blur has nothing
+        // of the desktop to blur, and compositing costs the web process ~60 MB.
+        webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
         webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
         webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
         g_signal_connect(view, "decide-policy", G_CALLBACK(&GtkShell::on_decide_policy), this);
+        g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent e, gpointer p) {
+                             if (e != WEBKIT_LOAD_FINISHED) return;
+                             auto* entry = static_cast<Entry*>(p);
+                             const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                 std::chrono::steady_clock::now() - entry->shell->started_)
+                                                 .count();
+                             shell::log(shell::LogLevel::Info, "shell",
+                                        fmt::format("page loaded in window `{}` {} ms after start",
+                                                    entry->window->label(), ms));
+                         }),
+                         entry.get());
         if (!first) first = view;
         webkit_web_view_load_uri(view, kEntryPage);
         windows_.push_back(std::move(entry));

@@ -183,13 +183,15 @@ Result<shell::PhysicalSize> GtkShellWindow::outer_size() const {
     if (Status s = require_window(); !s) return s.take_error();
     const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(window_));
     GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(window_));
+    int w = 0, h = 0;
+    gtk_window_get_size(window_, &w, &h);
     if (gw && gtk_widget_get_visible(GTK_WIDGET(window_))) {
         GdkRectangle frame;
         gdk_window_get_frame_extents(gw, &frame);
-        return shell::PhysicalSize{frame.width * scale, frame.height * scale};
+        // Just after the first map the window manager's frame can still be
+        // 1 x 1; a frame smaller than the window itself is not sized yet.
+        if (frame.width >= w && frame.height >= h) return shell::PhysicalSize{frame.width * scale, frame.height * scale};
     }
-    int w = 0, h = 0;
-    gtk_window_get_size(window_, &w, &h);
     return shell::PhysicalSize{w * scale, h * scale};
 }
 

@@ -2,6 +2,7 @@
 // shell and the simulated desktop so tests can check the order across both.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -9,7 +10,12 @@ namespace orvik::testing {
 
 struct Journal {
     std::vector<std::string> entries;
-    void add(std::string entry) { entries.push_back(std::move(entry)); }
+    // Sees each entry as it is made, before the operation it names runs.
+    std::function<void(const std::string&)> observer;
+    void add(std::string entry) {
+        if (observer) observer(entry);
+        entries.push_back(std::move(entry));
+    }
     void clear() { entries.clear(); }
 };
 

@@ -132,7 +132,8 @@ Result<std::string> SimDesktop::read() {
     ++calls;
     ++clipboard_reads;
     note("clipboard.read");
-    if (clipboard_read_failure && clipboard_reads >= clipboard_read_failure_from) return error(*clipboard_read_failure);
+    if (auto it = clipboard_read_failures.find(clipboard_reads); it != clipboard_read_failures.end())
+        return error(it->second);
     return clipboard;
 }
 

@@ -126,9 +126,8 @@ public:
     std::string clipboard;
 
     // Scripted failures (the text the seam answers).
-    std::optional<std::string> clipboard_read_failure;
-    // Fails from the n-th read on (1-based); with clipboard_read_failure.
-    int clipboard_read_failure_from = 1;
+    // The reads (1-based) that fail, with their text.
+    std::map<int, std::string> clipboard_read_failures;
     std::optional<std::string> clipboard_write_failure;
     std::optional<std::string> copy_failure;
     std::optional<std::string> paste_failure;

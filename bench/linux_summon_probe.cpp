@@ -1,0 +1,110 @@
+// Helpers for bench/summon_latency.py, run inside a desktop session.
+//   linux_summon_probe capture RUNS   the capture over the real backend against
+//                                     the fixture app: time and AT-SPI calls
+//                                     per capture, input and clipboard paths
+//   linux_summon_probe keys           one Control+J through XTest per line on
+//                                     standard input; prints the wall-clock
+//                                     time of each press (ms since the epoch)
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "platform/capture.hpp"
+#include "platform/linux/atspi_calls.hpp"
+#include "platform/linux/linux_desktop.hpp"
+#include "platform/linux/x11_headers.hpp"
+#include "support/desktop_helpers.hpp"
+#include "support/target_app.hpp"
+
+namespace {
+
+using namespace orvik;
+
+double epoch_ms() {
+    using namespace std::chrono;
+    return duration<double, std::milli>(system_clock::now().time_since_epoch()).count();
+}
+
+int send_keys() {
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return 1;
+    const KeyCode control = XKeysymToKeycode(d, XK_Control_L);
+    const KeyCode j = XKeysymToKeycode(d, XK_j);
+    std::string line;
+    while (std::getline(std::cin, line)) {
+        XTestFakeKeyEvent(d, control, True, CurrentTime);
+        XTestFakeKeyEvent(d, j, True, CurrentTime);
+        XSync(d, False);
+        const double pressed = epoch_ms();
+        XTestFakeKeyEvent(d, j, False, CurrentTime);
+        XTestFakeKeyEvent(d, control, False, CurrentTime);
+        XSync(d, False);
+        std::printf("%.3f\n", pressed);
+        std::fflush(stdout);
+    }
+    XCloseDisplay(d);
+    return 0;
+}
+
+struct Figures {
+    std::vector<double> ms;
+    std::vector<double> calls;
+};
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+int measure_capture(int runs) {
+    platform::linux_x11::LinuxDesktop backend({"/tmp/orvik-probe-unused", {}});
+    platform::Desktop& desktop = backend.desktop();
+    if (!desktop.permissions.accessibility_trusted(true)) {
+        std::fprintf(stderr, "accessibility is not available\n");
+        return 1;
+    }
+    auto app = testing::TargetApp::start();
+    if (!app) return 1;
+    testing::wait_until([&] {
+        auto f = desktop.workspace.frontmost_application();
+        return f && f->pid == app->pid();
+    });
+    const struct {
+        const char* name;
+        const char* select;
+    } paths[] = {{"input path (text view)", "select textview 0 5"}, {"clipboard path (label)", "select label 4 9"}};
+    for (const auto& path : paths) {
+        app->command(path.select);
+        testing::pump_for(std::chrono::milliseconds(200));
+        Figures f;
+        for (int i = 0; i < runs; ++i) {
+            const auto calls = platform::linux_atspi::atspi_call_count();
+            const auto start = std::chrono::steady_clock::now();
+            platform::CaptureResult r = platform::capture(desktop);
+            const auto end = std::chrono::steady_clock::now();
+            f.ms.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+            f.calls.push_back(double(platform::linux_atspi::atspi_call_count() - calls));
+            if (!r.selected_text) std::fprintf(stderr, "%s: capture %d found no selection\n", path.name, i);
+            testing::pump_for(std::chrono::milliseconds(20));  // focus events, as the main loop would
+        }
+        std::vector<double> sorted = f.ms;
+        std::sort(sorted.begin(), sorted.end());
+        std::printf("capture, %s: median %.1f ms, p95 %.1f ms, AT-SPI calls per capture: median %.0f (min %.0f, max %.0f), %d runs\n",
+                    path.name, median(f.ms), sorted[std::min(sorted.size() - 1, sorted.size() * 95 / 100)], median(f.calls), *std::min_element(f.calls.begin(), f.calls.end()),
+                    *std::max_element(f.calls.begin(), f.calls.end()), runs);
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "keys") return send_keys();
+    if (mode == "capture") return measure_capture(argc > 2 ? std::max(1, std::atoi(argv[2])) : 30);
+    std::fprintf(stderr, "usage: %s capture [RUNS] | keys\n", argv[0]);
+    return 2;
+}

@@ -1,0 +1,150 @@
+#include "platform/linux/atspi_accessibility.hpp"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/linux/a11y_bus.hpp"
+#include "platform/linux/atspi_element.hpp"
+
+namespace orvik::platform::linux_atspi {
+namespace {
+
+// Bounds of the fallback walk: a web page can hold thousands of objects.
+constexpr int kWalkBudget = 1500;
+constexpr int kWalkMaxDepth = 64;
+constexpr int kWalkChildLimit = 128;
+constexpr int kWindowLimit = 32;
+
+}  // namespace
+
+AtspiAccessibility::AtspiAccessibility(std::function<std::optional<std::int32_t>()> frontmost_pid)
+    : frontmost_pid_(std::move(frontmost_pid)) {}
+
+bool AtspiAccessibility::start() {
+    if (started_) return true;
+    if (failed_) return false;
+    // atspi_init cannot be retried: only try once the bus is there.
+    if (!a11y_bus_address()) return false;
+    if (atspi_init() > 1) {
+        failed_ = true;
+        return false;
+    }
+    atspi_set_timeout(int(kCallTimeout.count()), -1);
+    tracker_ = std::make_unique<AtspiFocusTracker>();
+    started_ = true;
+    return true;
+}
+
+AppLinkRef AtspiAccessibility::link_for(const std::string& bus_name) {
+    AppLinkRef& l = links_[bus_name];
+    if (!l) {
+        l = std::make_shared<AppLink>();
+        l->bus_name = bus_name;
+    }
+    return l;
+}
+
+std::optional<AtspiNode> AtspiAccessibility::find_application(std::int32_t pid) {
+    GRef<AtspiAccessible> desktop = GRef<AtspiAccessible>::adopt(atspi_get_desktop(0));
+    if (!desktop) return std::nullopt;
+    AtspiNode root(desktop, registry_link_);
+    auto count = root.child_count();
+    for (int i = 0; count && i < *count; ++i) {
+        auto app = root.child(i);
+        if (!app) continue;
+        std::string bus = bus_name_of(app->get());
+        if (bus.empty()) continue;
+        auto known = pid_by_bus_.find(bus);
+        if (known == pid_by_bus_.end()) {
+            AppLinkRef link = link_for(bus);
+            auto p = atspi_call(*link, std::optional<std::int32_t>(), [&]() -> std::optional<std::int32_t> {
+                GError* e = nullptr;
+                guint v = atspi_accessible_get_process_id(app->get(), &e);
+                bool ok = e == nullptr;
+                g_clear_error(&e);
+                if (!ok) return std::nullopt;
+                return std::int32_t(v);
+            });
+            if (!p) continue;
+            known = pid_by_bus_.emplace(bus, *p).first;
+        }
+        if (known->second == pid) return AtspiNode(GRef<AtspiAccessible>::share(app->get()), link_for(bus));
+    }
+    return std::nullopt;
+}
+
+ElementRef AtspiAccessibility::application(std::int32_t pid) {
+    if (pid <= 0 || pid == std::int32_t(getpid()) || !start()) return nullptr;
+    auto app = find_application(pid);
+    if (!app) return nullptr;
+    return std::make_shared<AtspiElement>([this, app = std::move(*app)] { return focused_in(app); });
+}
+
+ElementRef AtspiAccessibility::system_wide() {
+    if (!start()) return nullptr;
+    return std::make_shared<AtspiElement>([this]() -> ElementRef {
+        auto pid = frontmost_pid_ ? frontmost_pid_() : std::nullopt;
+        if (!pid) return nullptr;
+        ElementRef app = application(*pid);
+        if (!app) return nullptr;
+        auto f = app->attribute(ax::kFocusedUIElement);
+        if (!f) return nullptr;
+        auto* e = std::get_if<ElementRef>(&*f);
+        return e ? *e : nullptr;
+    });
+}
+
+ElementRef AtspiAccessibility::focused_in(const AtspiNode& app) {
+    if (GRef<AtspiAccessible> cached = tracker_->last_focused(app.app()->bus_name)) {
+        AtspiNode node(cached, app.app());
+        GRef<AtspiStateSet> s = node.states();
+        if (s && !has_state(s.get(), ATSPI_STATE_DEFUNCT)) return std::make_shared<AtspiElement>(std::move(node));
+    }
+    if (auto found = walk_for_focus(app)) return std::make_shared<AtspiElement>(std::move(*found));
+    return nullptr;
+}
+
+// Depth-first through the showing objects of the application's active
+// windows, keeping the deepest focused one: a Collection match on the
+// focused state does not reach into web content, a walk does.
+std::optional<AtspiNode> AtspiAccessibility::walk_for_focus(const AtspiNode& app) {
+    struct Item {
+        AtspiNode node;
+        int depth;
+    };
+    std::vector<Item> stack;
+    std::vector<Item> inactive;
+    auto windows = app.child_count();
+    for (int i = 0; windows && i < std::min(*windows, kWindowLimit); ++i) {
+        auto w = app.child(i);
+        if (!w) continue;
+        GRef<AtspiStateSet> s = w->states();
+        (has_state(s.get(), ATSPI_STATE_ACTIVE) ? stack : inactive).push_back({std::move(*w), 1});
+    }
+    if (stack.empty()) stack = std::move(inactive);
+
+    std::optional<AtspiNode> best;
+    int best_depth = -1;
+    int budget = kWalkBudget;
+    while (!stack.empty() && budget-- > 0) {
+        Item item = std::move(stack.back());
+        stack.pop_back();
+        GRef<AtspiStateSet> s = item.node.states();
+        if (!s) continue;
+        if (has_state(s.get(), ATSPI_STATE_FOCUSED) && item.depth > best_depth) {
+            best = item.node;
+            best_depth = item.depth;
+        }
+        if (item.depth >= kWalkMaxDepth || !has_state(s.get(), ATSPI_STATE_SHOWING)) continue;
+        auto count = item.node.child_count();
+        if (!count) continue;
+        for (int i = std::min(*count, kWalkChildLimit) - 1; i >= 0; --i) {
+            if (auto c = item.node.child(i)) stack.push_back({std::move(*c), item.depth + 1});
+        }
+    }
+    return best;
+}
+
+}  // namespace orvik::platform::linux_atspi

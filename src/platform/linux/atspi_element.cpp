@@ -1,0 +1,135 @@
+#include "platform/linux/atspi_element.hpp"
+
+#include <algorithm>
+
+#include "platform/linux/atspi_roles.hpp"
+
+namespace orvik::platform::linux_atspi {
+
+AtspiElement::AtspiElement(AtspiNode node) : node_(std::move(node)) {}
+AtspiElement::AtspiElement(std::function<ElementRef()> focused) : focused_(std::move(focused)) {}
+
+std::optional<AxValue> AtspiElement::attribute(std::string_view name) {
+    if (name == ax::kFocusedUIElement) {
+        if (!focused_) return std::nullopt;
+        if (ElementRef f = focused_()) return AxValue(std::move(f));
+        return std::nullopt;
+    }
+    if (!node_) return std::nullopt;
+    return node_attribute(*node_, name);
+}
+
+std::optional<AxValue> AtspiElement::node_attribute(const AtspiNode& n, std::string_view name) {
+    if (name == ax::kRole) {
+        auto role = n.role();
+        if (!role) return std::nullopt;
+        GRef<AtspiStateSet> s = n.states();
+        RoleFacts f{*role, has_state(s.get(), ATSPI_STATE_EDITABLE), has_state(s.get(), ATSPI_STATE_MULTI_LINE),
+                    n.has_text()};
+        return AxValue(std::string(ax_role_for(f)));
+    }
+    if (name == ax::kSelectedText) {
+        auto sel = n.first_selection();
+        if (!sel) return std::nullopt;
+        if (sel->empty()) return AxValue(std::string());
+        auto t = n.text(sel->start, sel->end);
+        if (!t) return std::nullopt;
+        return AxValue(std::move(*t));
+    }
+    if (name == ax::kSelectionBounds) {
+        auto sel = n.first_selection();
+        if (!sel || sel->empty()) return std::nullopt;
+        auto r = n.range_extents(sel->start, sel->end);
+        if (!r) return std::nullopt;
+        return AxValue(*r);
+    }
+    if (name == ax::kSelectedTextRange) {
+        auto sel = n.first_selection();
+        if (!sel) return std::nullopt;
+        if (!sel->empty()) return AxValue(TextRange{sel->start, sel->end - sel->start});
+        if (auto c = n.caret()) return AxValue(TextRange{*c, 0});
+        return std::nullopt;
+    }
+    if (name == ax::kFrame) {
+        auto r = n.frame();
+        if (!r) return std::nullopt;
+        return AxValue(*r);
+    }
+    if (name == ax::kEditable) {
+        GRef<AtspiStateSet> s = n.states();
+        if (!s) return std::nullopt;
+        return AxValue(has_state(s.get(), ATSPI_STATE_EDITABLE));
+    }
+    if (name == ax::kChildren || name == ax::kFocusedChildren) {
+        auto count = n.child_count();
+        if (!count) return std::nullopt;
+        const bool focused_only = name == ax::kFocusedChildren;
+        ElementList list;
+        for (int i = 0; i < std::min(*count, kChildLimit); ++i) {
+            auto c = n.child(i);
+            if (!c) continue;
+            if (focused_only && !has_state(c->states().get(), ATSPI_STATE_FOCUSED)) continue;
+            list.push_back(std::make_shared<AtspiElement>(std::move(*c)));
+        }
+        if (focused_only && list.empty()) return std::nullopt;
+        return AxValue(std::move(list));
+    }
+    if (name == ax::kInsertionPointLineNumber) {
+        auto c = n.caret();
+        if (!c) return std::nullopt;
+        auto before = n.text(0, *c);
+        if (!before) return std::nullopt;
+        return AxValue(std::int64_t(std::count(before->begin(), before->end(), '\n')));
+    }
+    if (name == ax::kValue) {
+        auto t = n.text(0, -1);
+        if (!t) return std::nullopt;
+        return AxValue(std::move(*t));
+    }
+    return std::nullopt;
+}
+
+// The box of the character after the caret; at the end of the text, a box of
+// the last character's size just right of it.
+std::optional<Rect> AtspiElement::caret_box(const AtspiNode& n, int offset) {
+    auto r = n.character_extents(offset);
+    if (r && r->width > 0 && r->height > 0) return r;
+    if (offset <= 0) return r;
+    auto prev = n.character_extents(offset - 1);
+    if (!prev || prev->height <= 0) return r;
+    return Rect{prev->x + prev->width, prev->y, prev->width, prev->height};
+}
+
+std::optional<AxValue> AtspiElement::parameterized_attribute(std::string_view name, const AxValue& parameter) {
+    if (!node_ || name != ax::kBoundsForRange) return std::nullopt;
+    const auto* range = std::get_if<TextRange>(&parameter);
+    if (!range || range->location < 0 || range->length < 0) return std::nullopt;
+    const int start = int(range->location);
+    std::optional<Rect> r = range->length > 0 ? node_->range_extents(start, int(range->location + range->length))
+                                              : caret_box(*node_, start);
+    if (!r) return std::nullopt;
+    return AxValue(*r);
+}
+
+std::optional<bool> AtspiElement::is_attribute_settable(std::string_view name) {
+    if (!node_) return false;
+    if (name != ax::kValue) return false;
+    if (!node_->has_editable_text()) return false;
+    GRef<AtspiStateSet> s = node_->states();
+    if (!s) return std::nullopt;
+    return has_state(s.get(), ATSPI_STATE_EDITABLE);
+}
+
+Status AtspiElement::set_attribute(std::string_view name, const AxValue& value) {
+    // AT-SPI has no per-application switch: toolkit accessibility is switched
+    // on for the whole session by the permission request.
+    if (name == ax::kEnhancedUserInterface || name == ax::kManualAccessibility) return {};
+    const auto* text = std::get_if<std::string>(&value);
+    if (node_ && name == ax::kValue && text) {
+        if (node_->set_text(*text)) return {};
+        return error("Failed to set AXValue");
+    }
+    return error("Attribute is not settable: " + std::string(name));
+}
+
+}  // namespace orvik::platform::linux_atspi

@@ -1,0 +1,41 @@
+// The accessibility element of the capture code over AT-SPI: AX attribute
+// names answered from the Text, Component and EditableText interfaces and
+// the state set.
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include "platform/accessibility.hpp"
+#include "platform/linux/atspi_node.hpp"
+
+namespace orvik::platform::linux_atspi {
+
+// How many children AXChildren and AXFocusedChildren look at: the capture
+// tests the first 5 and the first 3, and a web page can have thousands.
+inline constexpr int kChildLimit = 8;
+
+class AtspiElement final : public Element {
+public:
+    // An object inside an application.
+    explicit AtspiElement(AtspiNode node);
+    // An application or the whole desktop: answers AXFocusedUIElement through
+    // `focused` and nothing else.
+    explicit AtspiElement(std::function<ElementRef()> focused);
+
+    std::optional<AxValue> attribute(std::string_view name) override;
+    std::optional<AxValue> parameterized_attribute(std::string_view name, const AxValue& parameter) override;
+    std::optional<bool> is_attribute_settable(std::string_view name) override;
+    Status set_attribute(std::string_view name, const AxValue& value) override;
+
+    const std::optional<AtspiNode>& node() const { return node_; }
+
+private:
+    std::optional<AxValue> node_attribute(const AtspiNode& n, std::string_view name);
+    std::optional<Rect> caret_box(const AtspiNode& n, int offset);
+
+    std::optional<AtspiNode> node_;
+    std::function<ElementRef()> focused_;
+};
+
+}  // namespace orvik::platform::linux_atspi

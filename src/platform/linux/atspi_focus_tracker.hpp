@@ -1,0 +1,42 @@
+// Remembers, per application, the last object that reported gaining the
+// focus (object:state-changed:focused). Losses are not recorded: an
+// application keeps its focused object while another one is in front, and
+// the summon key's grab takes the toolkit focus away for as long as J is down.
+#pragma once
+
+#include <atspi/atspi.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "platform/linux/gobject_ref.hpp"
+
+namespace orvik::platform::linux_atspi {
+
+class AtspiFocusTracker {
+public:
+    // Events arrive through the default GLib main context; AT-SPI must be
+    // initialised.
+    AtspiFocusTracker();
+    ~AtspiFocusTracker();
+    AtspiFocusTracker(const AtspiFocusTracker&) = delete;
+    AtspiFocusTracker& operator=(const AtspiFocusTracker&) = delete;
+
+    bool listening() const { return listener_ != nullptr; }
+    // The last object of the application at `bus_name` that gained the focus.
+    GRef<AtspiAccessible> last_focused(const std::string& bus_name) const;
+    std::uint64_t events_seen() const { return events_; }
+
+private:
+    static void on_event(AtspiEvent* event, void* self);
+
+    AtspiEventListener* listener_ = nullptr;
+    std::map<std::string, GRef<AtspiAccessible>> by_app_;
+    std::uint64_t events_ = 0;
+};
+
+// The bus name of the application an object lives in ("" when unknown).
+std::string bus_name_of(AtspiAccessible* a);
+
+}  // namespace orvik::platform::linux_atspi

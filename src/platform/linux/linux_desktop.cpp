@@ -1,0 +1,36 @@
+#include "platform/linux/linux_desktop.hpp"
+
+namespace orvik::platform::linux_x11 {
+namespace {
+
+std::shared_ptr<X11Connection> open_connection(std::string& error_text) {
+    auto c = X11Connection::open();
+    if (c) return std::move(*c);
+    error_text = c.error();
+    return nullptr;
+}
+
+}  // namespace
+
+LinuxDesktop::LinuxDesktop(LinuxDesktopOptions options)
+    : conn_(open_connection(display_error_)),
+      windows_(conn_),
+      workspace_(conn_),
+      accessibility_([this]() -> std::optional<std::int32_t> {
+          auto app = workspace_.frontmost_application();
+          if (!app) return std::nullopt;
+          return app->pid;
+      }),
+      pointer_(conn_),
+      keyboard_(conn_),
+      clipboard_(processes_, conn_),
+      activator_(conn_, display_error_),
+      permissions_(options.data_folder, std::move(options.permission_hooks)),
+      screenshots_(conn_, display_error_, options.data_folder),
+      desktop_{windows_, workspace_, accessibility_, pointer_, keyboard_, clipboard_, processes_, activator_, permissions_, clock_} {
+    // Focus changes are followed from the start when the accessibility bus is
+    // up; otherwise from the first use after it comes up.
+    accessibility_.start();
+}
+
+}  // namespace orvik::platform::linux_x11

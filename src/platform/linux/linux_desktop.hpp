@@ -1,0 +1,61 @@
+// The X11/AT-SPI backend assembled: every desktop service the portable
+// algorithms use, plus the window-screenshot facility. Lives on the main
+// thread for the whole run.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/desktop.hpp"
+#include "platform/linux/atspi_accessibility.hpp"
+#include "platform/linux/ewmh_activation.hpp"
+#include "platform/linux/linux_permissions.hpp"
+#include "platform/linux/posix_process_runner.hpp"
+#include "platform/linux/x11_frontmost.hpp"
+#include "platform/linux/x11_pointer.hpp"
+#include "platform/linux/x11_window_list.hpp"
+#include "platform/linux/x11_window_screenshot.hpp"
+#include "platform/linux/xclip_clipboard.hpp"
+#include "platform/linux/xtest_key_chords.hpp"
+#include "platform/real_clock.hpp"
+
+namespace orvik::platform::linux_x11 {
+
+struct LinuxDesktopOptions {
+    // The per-user data folder (user_data_folder(app id)).
+    std::string data_folder;
+    PermissionHooks permission_hooks;
+};
+
+class LinuxDesktop {
+public:
+    // Never fails: without a display the X11 services answer nothing and
+    // report the reason (display_error) where they can.
+    explicit LinuxDesktop(LinuxDesktopOptions options);
+
+    Desktop& desktop() { return desktop_; }
+    // Writes the window's image as a PNG under the data folder and answers
+    // its path; refused without the user's consent to window capture.
+    Result<std::string> capture_window_png(unsigned long window_id) { return screenshots_.capture(window_id); }
+    linux_atspi::AtspiAccessibility& accessibility() { return accessibility_; }
+    const std::string& display_error() const { return display_error_; }
+
+private:
+    std::string display_error_;
+    std::shared_ptr<X11Connection> conn_;
+    X11WindowList windows_;
+    X11Workspace workspace_;
+    linux_atspi::AtspiAccessibility accessibility_;
+    X11Pointer pointer_;
+    XTestKeyboard keyboard_;
+    PosixProcessRunner processes_;
+    XclipClipboard clipboard_;
+    EwmhActivator activator_;
+    LinuxPermissions permissions_;
+    RealClock clock_;
+    X11WindowScreenshots screenshots_;
+    Desktop desktop_;
+};
+
+}  // namespace orvik::platform::linux_x11

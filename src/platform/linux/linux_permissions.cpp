@@ -1,0 +1,64 @@
+#include "platform/linux/linux_permissions.hpp"
+
+#include <glib.h>
+
+#include <vector>
+
+#include "base/stderr_line.hpp"
+#include "platform/linux/a11y_bus.hpp"
+
+namespace orvik::platform::linux_x11 {
+
+LinuxPermissions::LinuxPermissions(std::string data_folder, PermissionHooks hooks)
+    : consent_(std::move(data_folder)), hooks_(std::move(hooks)) {
+    if (!hooks_.open_accessibility_settings) hooks_.open_accessibility_settings = [] { open_desktop_accessibility_settings(); };
+}
+
+bool LinuxPermissions::accessibility_trusted(bool prompt) {
+    if (!linux_atspi::a11y_bus_address()) return false;
+    if (prompt) {
+        if (Status st = linux_atspi::set_a11y_enabled(true); !st)
+            stderr_line("Failed to switch on accessibility: ", st.error());
+    }
+    auto on = linux_atspi::a11y_enabled();
+    return on && *on;
+}
+
+bool LinuxPermissions::screen_capture_allowed() { return consent_.allowed(); }
+
+void LinuxPermissions::open_privacy_pane(PrivacyPane pane) {
+    if (pane == PrivacyPane::Accessibility) {
+        hooks_.open_accessibility_settings();
+        return;
+    }
+    if (!hooks_.ask_screen_capture) return;
+    hooks_.ask_screen_capture([consent = consent_](bool allowed) mutable {
+        if (Status st = consent.record(allowed); !st)
+            stderr_line("Failed to record the screen capture answer: ", st.error());
+    });
+}
+
+bool open_desktop_accessibility_settings() {
+    const std::vector<std::vector<const char*>> candidates = {
+        {"gnome-control-center", "universal-access"},
+        {"systemsettings", "kcm_access"},
+        {"xfce4-accessibility-settings"},
+        {"mate-at-properties"},
+    };
+    for (const auto& argv : candidates) {
+        gchar* path = g_find_program_in_path(argv[0]);
+        if (!path) continue;
+        std::vector<gchar*> args{path};
+        for (std::size_t i = 1; i < argv.size(); ++i) args.push_back(const_cast<gchar*>(argv[i]));
+        args.push_back(nullptr);
+        GError* e = nullptr;
+        // No reaping flag: GLib detaches the program, which outlives the call.
+        gboolean ok = g_spawn_async(nullptr, args.data(), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, &e);
+        g_clear_error(&e);
+        g_free(path);
+        if (ok) return true;
+    }
+    return false;
+}
+
+}  // namespace orvik::platform::linux_x11

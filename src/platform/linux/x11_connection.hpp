@@ -1,0 +1,58 @@
+// One Xlib connection of the backend's own, separate from the toolkit's, with
+// atoms looked up once and X errors turned into values instead of exits.
+#pragma once
+
+#include "platform/linux/x11_headers.hpp"
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "base/result.hpp"
+
+namespace orvik::platform::linux_x11 {
+
+class X11Connection {
+public:
+    // Fails when the display named by $DISPLAY cannot be opened.
+    static Result<std::shared_ptr<X11Connection>> open();
+    ~X11Connection();
+    X11Connection(const X11Connection&) = delete;
+    X11Connection& operator=(const X11Connection&) = delete;
+
+    Display* display() const { return display_; }
+    ::Window root() const { return root_; }
+    Atom atom(const char* name);
+    // Physical pixels per logical point: GDK_SCALE when it is a whole number
+    // of at least 1, else 1.
+    int scale() const { return scale_; }
+
+private:
+    explicit X11Connection(Display* d);
+    Display* display_;
+    ::Window root_;
+    int scale_;
+    std::map<std::string, Atom> atoms_;
+};
+
+// While alive, X errors on this connection are recorded instead of reaching
+// the default handler (which ends the process). Errors of other connections
+// go to the handler that was installed before ours.
+class X11ErrorTrap {
+public:
+    explicit X11ErrorTrap(X11Connection& c);
+    ~X11ErrorTrap();
+    X11ErrorTrap(const X11ErrorTrap&) = delete;
+    X11ErrorTrap& operator=(const X11ErrorTrap&) = delete;
+    // Syncs with the server, then answers the first error code seen (0: none).
+    int sync_and_check();
+
+private:
+    X11Connection& conn_;
+    int saved_code_;
+};
+
+// The display text of an X error code, e.g. "BadWindow (invalid Window parameter)".
+std::string x11_error_text(Display* d, int code);
+
+}  // namespace orvik::platform::linux_x11

@@ -1,0 +1,34 @@
+// Control+C and Control+V posted through XTest to the window with the focus.
+#pragma once
+
+#include "platform/linux/x11_headers.hpp"
+
+#include <chrono>
+#include <memory>
+
+#include "platform/keyboard.hpp"
+#include "platform/linux/x11_connection.hpp"
+
+namespace orvik::platform::linux_x11 {
+
+class XTestKeyboard final : public Keyboard {
+public:
+    // `release_wait` bounds the wait for keys the user still holds (the
+    // summon key is grabbed by us until it is released; a chord sent before
+    // that would come back to us).
+    explicit XTestKeyboard(std::shared_ptr<X11Connection> connection,
+                           std::chrono::milliseconds release_wait = std::chrono::milliseconds(500));
+    Status post_copy_chord() override;
+    Status post_paste_chord() override;
+
+private:
+    Status post_control_chord(KeySym key);
+    void wait_for_key_release();
+    void release_held_modifiers(KeyCode keep);
+
+    std::shared_ptr<X11Connection> conn_;
+    std::chrono::milliseconds release_wait_;
+    bool have_xtest_ = false;
+};
+
+}  // namespace orvik::platform::linux_x11

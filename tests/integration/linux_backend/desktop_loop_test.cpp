@@ -1,0 +1,134 @@
+// The portable capture and insertion code running over the real backend
+// against the fixture app: what a summon and an insert do, minus the panel.
+#include <gtest/gtest.h>
+
+#include "platform/activation.hpp"
+#include "platform/capture.hpp"
+#include "platform/insertion.hpp"
+#include "platform/linux/linux_desktop.hpp"
+#include "platform/linux/user_data_folder.hpp"
+#include "support/desktop_helpers.hpp"
+#include "support/fake_shell.hpp"
+#include "support/target_app.hpp"
+
+namespace orvik::platform::linux_x11 {
+namespace {
+
+using testing::TargetApp;
+using testing::wait_until;
+
+const std::string kOldClipboard = "old \xe2\x9c\x93 clipboard\n";
+
+struct DesktopLoop : ::testing::Test {
+    void SetUp() override {
+        linux_desktop = std::make_unique<LinuxDesktop>(LinuxDesktopOptions{"/tmp/orvik-loop-unused", {}});
+        ASSERT_EQ(linux_desktop->display_error(), "");
+        ASSERT_TRUE(linux_desktop->desktop().permissions.accessibility_trusted(true));
+        app = TargetApp::start();
+        ASSERT_TRUE(app);
+        ASSERT_TRUE(wait_until([&] { return frontmost_is(*app); }));
+        ASSERT_TRUE(desktop().clipboard.write(kOldClipboard).ok());
+        conn = *X11Connection::open();
+    }
+    Desktop& desktop() { return linux_desktop->desktop(); }
+    bool frontmost_is(const TargetApp& a) {
+        auto f = desktop().workspace.frontmost_application();
+        return f && f->pid == a.pid();
+    }
+    std::string clipboard() {
+        auto r = desktop().clipboard.read();
+        return r ? *r : "<unreadable>";
+    }
+    ::Window clipboard_owner() { return XGetSelectionOwner(conn->display(), conn->atom("CLIPBOARD")); }
+    // Lets the focus events of the app's last command arrive.
+    void settle() { testing::pump_for(std::chrono::milliseconds(150)); }
+
+    std::unique_ptr<LinuxDesktop> linux_desktop;
+    std::unique_ptr<TargetApp> app;
+    std::shared_ptr<X11Connection> conn;
+};
+
+TEST_F(DesktopLoop, ASelectionInTheTextViewArrivesWithoutTouchingTheClipboard) {
+    app->command("select textview 0 5");
+    settle();
+    const ::Window owner = clipboard_owner();
+    CaptureResult r = capture(desktop());
+    EXPECT_EQ(r.pid, app->pid());
+    EXPECT_EQ(r.window_id, std::to_string(app->xid()));
+    EXPECT_EQ(r.app_name, "OrvikTarget");
+    EXPECT_EQ(r.selected_text, "First");
+    EXPECT_TRUE(r.is_input_focused);
+    ASSERT_TRUE(r.anchor);
+    auto window = *testing::parse_rect(app->command("geometry"));
+    EXPECT_GT(r.anchor->width, 1);
+    EXPECT_GE(r.anchor->x, window.x);
+    EXPECT_GE(r.anchor->y, window.y);
+    EXPECT_LT(r.anchor->y, window.y + window.height);
+    EXPECT_EQ(clipboard_owner(), owner) << "the input path must not write the clipboard";
+    EXPECT_EQ(clipboard(), kOldClipboard);
+}
+
+TEST_F(DesktopLoop, ACaretInTheEntryAnchorsAtTheCaret) {
+    app->command("set entry " + testing::escape_text("some words"));
+    app->command("caret entry 5");
+    settle();
+    CaptureResult r = capture(desktop());
+    EXPECT_TRUE(r.is_input_focused);
+    EXPECT_FALSE(r.selected_text);
+    ASSERT_TRUE(r.anchor);
+    EXPECT_GT(r.anchor->width, 1) << "a caret box, not the pointer";
+}
+
+TEST_F(DesktopLoop, ASelectionInTheLabelComesThroughTheClipboardWhichIsPutBack) {
+    app->command("select label 4 9");
+    settle();
+    CaptureResult r = capture(desktop());
+    EXPECT_FALSE(r.is_input_focused);
+    EXPECT_EQ(r.selected_text, "quick");
+    EXPECT_EQ(r.app_name, "OrvikTarget");
+    EXPECT_EQ(clipboard(), kOldClipboard);
+}
+
+TEST_F(DesktopLoop, NothingSelectedInTheLabelGivesNoTextAndTheSameClipboard) {
+    app->command("caret label 3");
+    settle();
+    CaptureResult r = capture(desktop());
+    EXPECT_FALSE(r.is_input_focused);
+    EXPECT_FALSE(r.selected_text);
+    EXPECT_EQ(clipboard(), kOldClipboard);
+}
+
+TEST_F(DesktopLoop, InsertTextPastesIntoThePreviousApplicationAndRestoresTheClipboard) {
+    app->command("set entry " + testing::escape_text("[]"));
+    app->command("caret entry 1");
+    auto other = TargetApp::start({"OrvikOther", 300, 300});
+    ASSERT_TRUE(other);
+    ASSERT_TRUE(wait_until([&] { return frontmost_is(*other); }));
+
+    testing::FakeApp shell;
+    testing::FakeWindow& panel = shell.add_window("main");
+    AppState state;
+    state.previous_app = "OrvikTarget";
+    const std::string text = "r\xc3\xa9ponse \xe2\x9c\x93 \xf0\x9f\x98\x80\nline two";
+    Status st = insert_text(panel, shell, state, desktop(), text);
+    ASSERT_TRUE(st.ok()) << st.error();
+    EXPECT_TRUE(frontmost_is(*app));
+    EXPECT_TRUE(wait_until([&] { return app->text_of("entry") == "[" + text + "]"; })) << app->text_of("entry");
+    EXPECT_EQ(clipboard(), kOldClipboard);
+    EXPECT_EQ(shell.event_names(), std::vector<std::string>{"window_hidden"});
+}
+
+TEST_F(DesktopLoop, RestoreFocusActivatesByNameAndSkipsUnknown) {
+    auto other = TargetApp::start({"OrvikOther", 300, 300});
+    ASSERT_TRUE(other);
+    ASSERT_TRUE(wait_until([&] { return frontmost_is(*other); }));
+    EXPECT_TRUE(restore_focus(desktop(), std::string("unknown")).ok());
+    EXPECT_TRUE(restore_focus(desktop(), std::nullopt).ok());
+    EXPECT_TRUE(frontmost_is(*other));
+    ASSERT_TRUE(restore_focus(desktop(), std::string("OrvikTarget")).ok());
+    EXPECT_TRUE(wait_until([&] { return frontmost_is(*app); }));
+    EXPECT_EQ(restore_focus(desktop(), std::string("Gone")).error(), "Failed to activate app Gone: no window of that name");
+}
+
+}  // namespace
+}  // namespace orvik::platform::linux_x11

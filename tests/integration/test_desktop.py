@@ -1,0 +1,216 @@
+"""The summon loop of the real program against a real GTK application: Ctrl+J
+through XTest, the panel's placement, what the page receives, insertion,
+hiding, focus and screenshots."""
+
+import base64
+import json
+import os
+import subprocess
+import tempfile
+import time
+import unittest
+
+import orvik_harness as h
+from target_app import Target, clipboard, enable_accessibility, set_clipboard, summon_key
+
+PANEL = "Orvik AI"
+EVENTS = ["app_focused", "window_hidden", "request_accessibility"]
+OLD_CLIPBOARD = "earlier \u2713 clipboard\n".encode()
+
+
+def panel_geometry():
+    ids = h.x_window_ids(PANEL)
+    return h.x_geometry(ids[0]) if ids else None
+
+
+def panel_settles_at(expect_x, expect_y_of, what):
+    """Waits until the window manager has carried out the panel's move (it
+    does so after the page already has the event); answers the geometry."""
+    def placed():
+        g = panel_geometry()
+        return g if g and abs(g[0] - expect_x) <= 2 and abs(expect_y_of(g) ) <= 2 else None
+    try:
+        return h.wait_for(placed, timeout=5, what=what)
+    except AssertionError:
+        raise AssertionError(f"{what}: the panel is at {panel_geometry()}") from None
+
+
+class Summon(unittest.TestCase):
+    """One program and one target app per test, onboarding done."""
+
+    extra_env = None
+
+    def setUp(self):
+        enable_accessibility(True)
+        self.app = h.App(extra_env=self.extra_env)
+        self.app.write_store({"welcomeCompleted": True})
+        self.prepare_data(self.app.data_dir)
+        self.app.start()
+        self.addCleanup(self.app.stop)
+        self.main = self.app.windows_by_label()["main"]
+        self.app.switch(self.main)
+        # Serialised in the page: the member order as the page sees it.
+        self.app.execute("window.__rec = [];"
+                         "for (const n of arguments[0]) window.orvik.listen(n, p => window.__rec.push([n, JSON.stringify(p)]));",
+                         EVENTS)
+        self.target = Target(y=self.target_y())
+        self.addCleanup(self.target.close)
+        self.target.activate()
+
+    def prepare_data(self, data_dir):
+        pass
+
+    def target_y(self):
+        return 300
+
+    def events(self, name=None):
+        rec = [(n, json.loads(p) if p is not None else None) for n, p in self.app.recorded()]
+        return [p for n, p in rec if n == name] if name else [n for n, _ in rec]
+
+    def summon(self):
+        summon_key()
+        h.wait_for(lambda: self.events("app_focused"), what="app_focused")
+        return self.events("app_focused")[-1]
+
+    def invoke(self, cmd, args=None):
+        return self.app.invoke(cmd, args)
+
+
+class InputPath(Summon):
+    def test_selection_in_the_text_view_places_the_panel_above_it_and_reaches_the_page(self):
+        set_clipboard(OLD_CLIPBOARD)
+        self.target.command("select textview 0 5")
+        sel = self.target.rect("selection-rect")
+        payload = self.summon()
+        self.assertEqual(list(payload), ["pid", "window_id", "name", "selected_text", "is_input_focused"])
+        self.assertEqual(payload, {"pid": self.target.pid, "window_id": str(self.target.xid), "name": "OrvikTarget",
+                                   "selected_text": "First", "is_input_focused": True})
+        # The bottom edge 5 points above the selection, the left edges aligned.
+        panel_settles_at(sel[0], lambda g: g[1] + g[3] - (sel[1] - 5), f"the panel above {sel}")
+        self.assertEqual(clipboard(), OLD_CLIPBOARD)
+        self.assertEqual(self.events(), ["app_focused"])
+
+    def test_summon_key_while_shown_hides_the_panel_and_gives_the_focus_back(self):
+        self.target.command("caret entry 0")
+        self.summon()
+        h.wait_for(lambda: h.x_active_window() != self.target.xid, what="the panel to take the focus")
+        summon_key()
+        h.wait_for(lambda: panel_geometry() is None, what="the panel to hide")
+        h.wait_for(lambda: h.x_active_window() == self.target.xid, what="the focus to return")
+        time.sleep(0.3)
+        self.assertEqual(self.events(), ["app_focused", "window_hidden"])
+
+    def test_hide_window_gives_the_focus_back(self):
+        self.target.command("caret entry 0")
+        self.summon()
+        h.wait_for(lambda: h.x_active_window() != self.target.xid, what="the panel to take the focus")
+        self.assertEqual(self.invoke("hide_window"), {"ok": None})
+        h.wait_for(lambda: h.x_active_window() == self.target.xid, what="the focus to return")
+        self.assertIsNone(panel_geometry())
+
+    def test_insert_text_pastes_at_the_caret_and_restores_the_clipboard(self):
+        set_clipboard(OLD_CLIPBOARD)
+        self.target.set_text("entry", "<>")
+        self.target.command("caret entry 1")
+        payload = self.summon()
+        self.assertTrue(payload["is_input_focused"])
+        text = "r\u00e9ponse \u2713 \U0001F600 \u4e2d\u6587"
+        self.assertEqual(self.invoke("insert_text", {"text": text}), {"ok": None})
+        h.wait_for(lambda: self.target.text_of("entry") == f"<{text}>", what="the pasted text")
+        self.assertEqual(clipboard(), OLD_CLIPBOARD)
+        self.assertEqual(h.x_active_window(), self.target.xid)
+        self.assertIsNone(panel_geometry())
+
+    def test_focus_moving_to_a_third_application_hides_the_panel_once(self):
+        with Target(wm_class="OrvikThird", x=700, y=500) as third:
+            self.target.activate()
+            self.target.command("caret entry 0")
+            self.summon()
+            h.wait_for(lambda: h.x_active_window() != self.target.xid, what="the panel to take the focus")
+            x, y, w, hgt, _ = h.x_geometry(third.xid)
+            h.run("xdotool", "mousemove", str(x + w // 2), str(y + hgt - 20), "click", "1")
+            h.wait_for(lambda: panel_geometry() is None, what="the panel to hide")
+            time.sleep(0.5)
+            self.assertEqual(self.events(), ["app_focused", "window_hidden"])
+            self.assertEqual(h.x_active_window(), third.xid)
+
+
+class NearTheTop(Summon):
+    def target_y(self):
+        return 0
+
+    def test_without_room_above_the_panel_goes_below_the_selection(self):
+        self.target.command("select textview 0 5")
+        sel = self.target.rect("selection-rect")
+        self.summon()
+        panel_settles_at(sel[0], lambda g: g[1] - (sel[1] + sel[3] + 5), f"the panel below {sel}")
+
+
+class ClipboardPath(Summon):
+    def test_selection_in_a_label_comes_through_the_clipboard_which_keeps_its_bytes(self):
+        set_clipboard(OLD_CLIPBOARD)
+        self.target.command("select label 4 9")
+        payload = self.summon()
+        self.assertEqual(payload["is_input_focused"], False)
+        self.assertEqual(payload["selected_text"], "quick")
+        self.assertEqual(clipboard(), OLD_CLIPBOARD)
+
+
+class Screenshot(Summon):
+    def prepare_data(self, data_dir):
+        os.makedirs(data_dir, exist_ok=True)
+        with open(os.path.join(data_dir, "screen-capture-consent"), "w") as f:
+            f.write("allowed\n")
+
+    def test_screenshot_of_the_target_window_decodes_to_a_png_of_its_size_and_is_removed(self):
+        self.target.command("caret entry 0")
+        payload = self.summon()
+        shot = self.invoke("window.screenshot", {"windowId": payload["window_id"]})
+        self.assertIn("ok", shot, shot)
+        path = shot["ok"]
+        self.assertTrue(os.path.exists(path))
+        encoded = self.invoke("read_screenshot_as_base64", {"path": path})
+        png = base64.b64decode(encoded["ok"], validate=True)
+        self.assertEqual(png[:8], b"\x89PNG\r\n\x1a\n")
+        width, height = int.from_bytes(png[16:20], "big"), int.from_bytes(png[20:24], "big")
+        _, _, w, hgt, _ = h.x_geometry(self.target.xid)
+        self.assertEqual((width, height), (w, hgt))
+        self.assertFalse(os.path.exists(path))
+
+
+def private_bus_without_accessibility():
+    """A session bus of its own that can start no services: no AT-SPI bus."""
+    folder = tempfile.mkdtemp(prefix="orvik-bus-")
+    config = os.path.join(folder, "bus.conf")
+    with open(config, "w") as f:
+        f.write(f"""<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig><type>session</type><listen>unix:dir={folder}</listen>
+<policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/>
+<allow own="*"/></policy></busconfig>""")
+    proc = subprocess.Popen(["dbus-daemon", f"--config-file={config}", "--nofork", "--print-address"],
+                            stdout=subprocess.PIPE, text=True)
+    address = proc.stdout.readline().strip()
+    return proc, address
+
+
+class WithoutAccessibilityBus(Summon):
+    def setUp(self):
+        self.bus, address = private_bus_without_accessibility()
+        self.addCleanup(self.bus.wait)
+        self.addCleanup(self.bus.terminate)
+        self.extra_env = {"DBUS_SESSION_BUS_ADDRESS": address}
+        super().setUp()
+
+    def test_the_panel_still_shows_centred_and_asks_for_accessibility(self):
+        self.target.command("select textview 0 5")
+        summon_key()
+        h.wait_for(lambda: self.events("request_accessibility"), what="request_accessibility")
+        self.assertEqual(self.events(), ["request_accessibility"])
+        sw, sh = h.screen_size()
+        g = panel_geometry()
+        panel_settles_at((sw - g[2]) // 2, lambda g: g[1] - (sh - g[3]) // 2, "the panel centred")
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,398 @@
+#include "platform/capture.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "support/sim_desktop.hpp"
+
+namespace orvik {
+namespace {
+
+using platform::ElementList;
+using platform::Rect;
+using platform::TextRange;
+using testing::SimDesktop;
+using testing::SimElement;
+using testing::SimElementRef;
+namespace ax = platform::ax;
+
+// "Notes" (pid 42) is in front with one 800 x 600 window; the pointer is at (500, 400).
+class Capture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        sim.add_app(7, "Finder");
+        sim.add_app(42, "Notes");
+        sim.add_window(7, {0, 0, 1920, 1080}, 1, "Finder");
+        sim.add_window(42, {100, 100, 800, 600}, 99, "Notes");
+        sim.bring_to_front(42);
+        sim.pointer = platform::Point{500, 400};
+        sim.clipboard = "old clipboard";
+    }
+
+    SimElement& app() { return *sim.app_named("Notes")->element; }
+    // Gives Notes a focused element and answers it.
+    SimElement& focus(SimElementRef el) {
+        app().with(ax::kFocusedUIElement, platform::ElementRef(el));
+        return *el;
+    }
+    SimElementRef text_field() {
+        auto el = sim.element("field");
+        el->with(ax::kRole, std::string(ax::kRoleTextField)).with(ax::kEditable, true);
+        return el;
+    }
+    platform::CaptureResult run() {
+        platform::Desktop d = sim.desktop();
+        return platform::capture(d);
+    }
+
+    SimDesktop sim;
+};
+
+TEST_F(Capture, ChoosesTheFrontmostApplicationsFirstUsableWindow) {
+    sim.windows.clear();
+    sim.add_window(7, {0, 0, 1920, 1080}, 1, "Finder");    // another app
+    sim.add_window(42, {0, 0, 40, 600}, 2, "Notes");       // too narrow
+    sim.add_window(42, {0, 0, 600, 49}, 3, "Notes");       // too low
+    sim.windows.push_back({std::string("42"), Rect{0, 0, 800, 600}, std::string("Notes"), std::int64_t{4}});  // pid as text
+    sim.windows.push_back({std::int64_t{42}, Rect{0, 0, 800, 600}, std::string("Wrong"), std::monostate{}});   // no number
+    sim.windows.push_back({std::int64_t{42}, std::monostate{}, std::monostate{}, std::int64_t{1234567890123}});
+    auto r = run();
+    EXPECT_EQ(r.pid, 42);
+    EXPECT_EQ(r.window_id, "1234567890123");
+    EXPECT_EQ(r.app_name, "");  // the chosen entry has no owner name
+}
+
+TEST_F(Capture, OnlySmallWindowsGiveUnknownAndTheShiftedPointer) {
+    sim.windows.clear();
+    sim.add_window(42, {0, 0, 49, 600}, 2, "Notes");
+    sim.add_window(42, {0, 0, 600, 10}, 3, "Notes");
+    focus(text_field()).with(ax::kSelectedText, std::string("never read"));
+    auto r = run();
+    EXPECT_EQ(r.app_name, "unknown");
+    EXPECT_EQ(r.window_id, "");
+    EXPECT_EQ(r.pid, 0);
+    EXPECT_TRUE(app().set_calls.empty()) << "the application is not prepared";
+    EXPECT_FALSE(app().attributes_read.count(std::string(ax::kFocusedUIElement))) << "no selection reads";
+    ASSERT_TRUE(r.anchor);
+    EXPECT_EQ(*r.anchor, (Rect{425, 400, 0, 0}));
+}
+
+TEST_F(Capture, PointerAtOrLeftOf75IsNotShifted) {
+    sim.windows.clear();
+    for (double x : {75.0, 10.0}) {
+        sim.pointer = platform::Point{x, 30};
+        EXPECT_EQ(*run().anchor, (Rect{x, 30, 0, 0}));
+    }
+    sim.pointer.reset();
+    EXPECT_FALSE(run().anchor);
+}
+
+TEST_F(Capture, WindowListValuesOfOtherTypesAreReportedAndSkipped) {
+    sim.windows.clear();
+    sim.windows.push_back({platform::UnsupportedNumber{6}, Rect{0, 0, 800, 600}, std::string("Notes"), std::int64_t{5}});
+    sim.windows.push_back({std::int64_t{42}, Rect{0, 0, 800, 600}, platform::UnexpectedType{18}, std::int64_t{6}});
+    ::testing::internal::CaptureStderr();
+    auto r = run();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Unsupported Number of typeId: 6\nUnexpected type: 18\n");
+    EXPECT_EQ(r.window_id, "6");
+    EXPECT_EQ(r.app_name, "");
+}
+
+TEST_F(Capture, SwitchesOnTheAccessibilityAttributesOfTheApplication) {
+    run();
+    ASSERT_EQ(app().set_calls.size(), 2u);
+    EXPECT_EQ(app().set_calls[0].first, ax::kEnhancedUserInterface);
+    EXPECT_EQ(app().set_calls[1].first, ax::kManualAccessibility);
+    EXPECT_EQ(app().set_calls[1].second, platform::AxValue(true));
+}
+
+struct AnchorCase {
+    const char* name;
+    std::function<void(SimElement&, SimDesktop&)> setup;
+    std::optional<Rect> anchor;
+};
+
+void PrintTo(const AnchorCase& c, std::ostream* os) { *os << c.name; }
+
+class AnchorSources : public Capture, public ::testing::WithParamInterface<AnchorCase> {};
+
+TEST_P(AnchorSources, PicksTheFirstUsableRectangle) {
+    auto field = sim.element("field");
+    field->with(ax::kRole, std::string("AXStaticText"));
+    GetParam().setup(*field, sim);
+    focus(field);
+    EXPECT_EQ(run().anchor, GetParam().anchor);
+}
+
+const Rect kSel{10, 20, 100, 18}, kRange{30, 40, 90, 16}, kFrame{50, 60, 400, 200};
+
+void set_range(SimElement& e, Rect r) {
+    e.with(ax::kSelectedTextRange, TextRange{3, 5});
+    e.parameterized[std::string(ax::kBoundsForRange)] = r;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AnchorSources,
+    ::testing::Values(
+        AnchorCase{"selection_bounds",
+                   [](SimElement& e, SimDesktop&) {
+                       e.with(ax::kSelectionBounds, kSel).with(ax::kFrame, kFrame);
+                       set_range(e, kRange);
+                   },
+                   kSel},
+        AnchorCase{"zero_by_zero_selection_uses_range",
+                   [](SimElement& e, SimDesktop&) {
+                       e.with(ax::kSelectionBounds, Rect{10, 20, 0, 0});
+                       set_range(e, kRange);
+                   },
+                   kRange},
+        AnchorCase{"one_by_one_selection_uses_frame",
+                   [](SimElement& e, SimDesktop&) {
+                       e.with(ax::kSelectionBounds, Rect{10, 20, 1, 1}).with(ax::kFrame, kFrame);
+                   },
+                   kFrame},
+        AnchorCase{"selection_at_origin_uses_range",
+                   [](SimElement& e, SimDesktop&) {
+                       e.with(ax::kSelectionBounds, Rect{0, 0, 100, 18});
+                       set_range(e, kRange);
+                   },
+                   kRange},
+        AnchorCase{"selection_at_origin_then_pointer",
+                   [](SimElement& e, SimDesktop&) { e.with(ax::kSelectionBounds, Rect{0, 0, 100, 18}); },
+                   Rect{500, 400, 0, 0}},
+        AnchorCase{"selection_at_origin_without_pointer",
+                   [](SimElement& e, SimDesktop& s) {
+                       e.with(ax::kSelectionBounds, Rect{0, 0, 100, 18});
+                       s.pointer.reset();
+                   },
+                   std::nullopt},
+        AnchorCase{"range_at_origin_uses_frame",
+                   [](SimElement& e, SimDesktop&) {
+                       set_range(e, Rect{0, 0, 90, 16});
+                       e.with(ax::kFrame, kFrame);
+                   },
+                   kFrame},
+        AnchorCase{"frame_900_wide_gives_shifted_pointer",
+                   [](SimElement& e, SimDesktop&) { e.with(ax::kFrame, Rect{50, 60, 900, 200}); },
+                   Rect{425, 400, 0, 0}},
+        AnchorCase{"selection_301_high_is_dropped",
+                   [](SimElement& e, SimDesktop&) { e.with(ax::kSelectionBounds, Rect{10, 20, 100, 301}); },
+                   Rect{425, 400, 0, 0}},
+        AnchorCase{"rectangle_of_another_type_is_skipped",
+                   [](SimElement& e, SimDesktop&) {
+                       e.with(ax::kSelectionBounds, std::string("not a rect")).with(ax::kFrame, kFrame);
+                   },
+                   kFrame}),
+    [](const ::testing::TestParamInfo<AnchorCase>& info) { return std::string(info.param.name); });
+
+TEST_F(Capture, RangeBoundsAreAskedWithTheSelectedRange) {
+    auto field = text_field();
+    set_range(*field, kRange);
+    focus(field);
+    run();
+    ASSERT_EQ(field->parameters_seen.size(), 1u);
+    EXPECT_EQ(field->parameters_seen[0], platform::AxValue(TextRange{3, 5}));
+}
+
+TEST_F(Capture, EditableFocusKeepsTheSelectionAndLeavesTheClipboardAlone) {
+    focus(text_field()).with(ax::kSelectedText, std::string("picked"));
+    auto r = run();
+    EXPECT_TRUE(r.is_input_focused);
+    EXPECT_EQ(r.selected_text, "picked");
+    EXPECT_EQ(sim.clipboard_reads, 0);
+    EXPECT_EQ(sim.copies, 0);
+}
+
+TEST_F(Capture, SecureTextFieldWithSettableValueIsAnInput) {
+    auto secure = sim.element("secure");
+    secure->with(ax::kRole, std::string(ax::kRoleSecureTextField)).settable(ax::kValue);
+    focus(secure);
+    auto r = run();
+    EXPECT_TRUE(r.is_input_focused);
+    EXPECT_EQ(sim.clipboard_reads, 0);
+}
+
+TEST_F(Capture, WebAreaWhoseSecondChildIsATextFieldIsAnInput) {
+    auto web = sim.element("web");
+    web->with(ax::kRole, std::string(ax::kRoleWebArea))
+        .with(ax::kChildren, ElementList{sim.element("heading"), text_field()});
+    focus(web);
+    EXPECT_TRUE(run().is_input_focused);
+}
+
+TEST_F(Capture, ChildSearchStopsAfterThreeFocusedChildrenAndFiveChildren) {
+    auto plain = [&] { return platform::ElementRef(sim.element("plain")); };
+    struct Case {
+        ElementList focused_children;
+        ElementList children;
+        bool input;
+    };
+    const Case cases[] = {
+        {{plain(), plain(), text_field()}, {}, true},
+        {{plain(), plain(), plain(), text_field()}, {}, false},
+        {{plain(), plain(), plain(), text_field()}, {plain(), plain(), plain(), plain(), text_field()}, true},
+        {{}, {plain(), plain(), plain(), plain(), plain(), text_field()}, false},
+    };
+    for (const Case& c : cases) {
+        auto group = sim.element("group");
+        group->with(ax::kRole, std::string(ax::kRoleGroup));
+        if (!c.focused_children.empty()) group->with(ax::kFocusedChildren, c.focused_children);
+        if (!c.children.empty()) group->with(ax::kChildren, c.children);
+        focus(group);
+        EXPECT_EQ(run().is_input_focused, c.input) << c.focused_children.size() << " focused, " << c.children.size();
+    }
+}
+
+TEST_F(Capture, ChildrenCountOnlyUnderContainerRoles) {
+    auto list = sim.element("list");
+    list->with(ax::kRole, std::string("AXList")).with(ax::kChildren, ElementList{text_field()});
+    focus(list);
+    EXPECT_FALSE(run().is_input_focused);
+}
+
+TEST_F(Capture, FocusChainIsFollowedAtMostFiveSteps) {
+    for (int editable_at : {5, 6}) {
+        // e0 is the application's focused element; e{k} names e{k+1}.
+        std::vector<SimElementRef> chain;
+        for (int k = 0; k <= 6; ++k) chain.push_back(k == editable_at ? text_field() : sim.element("step"));
+        for (int k = 0; k < 6; ++k) chain[k]->with(ax::kFocusedUIElement, platform::ElementRef(chain[k + 1]));
+        focus(chain[0]);
+        EXPECT_EQ(run().is_input_focused, editable_at == 5) << "editable element at step " << editable_at;
+    }
+}
+
+struct EditableCase {
+    const char* name;
+    std::function<void(SimElement&)> setup;
+    bool editable;
+};
+
+void PrintTo(const EditableCase& c, std::ostream* os) { *os << c.name; }
+
+class IsEditable : public Capture, public ::testing::WithParamInterface<EditableCase> {};
+
+TEST_P(IsEditable, Answers) {
+    auto el = sim.element("el");
+    GetParam().setup(*el);
+    EXPECT_EQ(platform::is_editable_text_element(*el), GetParam().editable);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IsEditable,
+    ::testing::Values(
+        EditableCase{"editable_attribute",
+                     [](SimElement& e) { e.with(ax::kRole, std::string(ax::kRoleTextArea)).with(ax::kEditable, true); },
+                     true},
+        EditableCase{"settable_value", [](SimElement& e) { e.with(ax::kRole, std::string(ax::kRoleComboBox)).settable(ax::kValue); },
+                     true},
+        EditableCase{"selected_range",
+                     [](SimElement& e) {
+                         e.with(ax::kRole, std::string(ax::kRoleSearchField)).with(ax::kSelectedTextRange, TextRange{0, 0});
+                     },
+                     true},
+        EditableCase{"insertion_line",
+                     [](SimElement& e) {
+                         e.with(ax::kRole, std::string(ax::kRoleEditableTextArea))
+                             .with(ax::kInsertionPointLineNumber, std::int64_t{0});
+                     },
+                     true},
+        EditableCase{"editable_false_and_nothing_else",
+                     [](SimElement& e) {
+                         e.with(ax::kRole, std::string(ax::kRoleTextView)).with(ax::kEditable, false);
+                         e.settable_query_fails.insert(std::string(ax::kValue));
+                     },
+                     false},
+        EditableCase{"other_role", [](SimElement& e) { e.with(ax::kRole, std::string("AXButton")).with(ax::kEditable, true); },
+                     false},
+        EditableCase{"no_role", [](SimElement& e) { e.with(ax::kEditable, true); }, false}),
+    [](const ::testing::TestParamInfo<EditableCase>& info) { return std::string(info.param.name); });
+
+// Not an input: the selection is copied through the clipboard.
+class ClipboardPath : public Capture {
+protected:
+    void SetUp() override {
+        Capture::SetUp();
+        focus(sim.element("view")).with(ax::kRole, std::string("AXStaticText")).with(ax::kSelectedText, std::string("ax text"));
+    }
+};
+
+TEST_F(ClipboardPath, CopiesWaitsReadsAndRestoresInOrder) {
+    sim.app_named("Notes")->selection = "  copied words\n";
+    sim.journal().clear();
+    auto r = run();
+    EXPECT_FALSE(r.is_input_focused);
+    EXPECT_EQ(r.selected_text, "copied words") << "the accessibility selection is discarded";
+    EXPECT_EQ(sim.journal().entries, (std::vector<std::string>{"clipboard.read", "copy", "sleep 100", "clipboard.read",
+                                                                "clipboard.write old clipboard"}));
+    EXPECT_EQ(sim.clipboard, "old clipboard");
+}
+
+TEST_F(ClipboardPath, NothingSelectedLeavesTheClipboardAndNoText) {
+    auto r = run();
+    EXPECT_EQ(r.selected_text, std::nullopt);
+    EXPECT_EQ(sim.clipboard, "old clipboard");
+}
+
+TEST_F(ClipboardPath, SelectionEqualToOldClipboardAfterTrimmingIsAbsent) {
+    sim.clipboard = " same\t";
+    sim.app_named("Notes")->selection = "same";
+    EXPECT_EQ(run().selected_text, std::nullopt);
+}
+
+TEST_F(ClipboardPath, WhiteSpaceOnlySelectionIsAbsent) {
+    sim.app_named("Notes")->selection = " \n\t\u00a0\u3000";
+    EXPECT_EQ(run().selected_text, std::nullopt);
+    EXPECT_EQ(sim.clipboard, "old clipboard");
+}
+
+TEST_F(ClipboardPath, RestoresRawBytesExactly) {
+    const std::string raw = "caf\xC3\xA9 \xFF\xFE broken";
+    sim.clipboard = raw;
+    sim.app_named("Notes")->selection = "new";
+    EXPECT_EQ(run().selected_text, "new");
+    EXPECT_EQ(sim.clipboard, raw);
+}
+
+TEST_F(ClipboardPath, FailedCopyChordEndsWithoutTextOrClipboardWrites) {
+    sim.copy_failure = "Failed to create key down event";
+    sim.app_named("Notes")->selection = "would be copied";
+    auto r = run();
+    EXPECT_EQ(r.selected_text, std::nullopt);
+    EXPECT_EQ(sim.clipboard_reads, 1);
+    EXPECT_TRUE(sim.clipboard_writes.empty());
+}
+
+TEST_F(ClipboardPath, UnreadableClipboardBeforeCopyTakesTheNewTextWithoutRestoring) {
+    // Nothing saved: nothing to compare with and nothing to write back.
+    sim.clipboard_read_failures = {{1, "No such file or directory"}};
+    sim.clipboard = "old clipboard";
+    sim.app_named("Notes")->selection = "old clipboard";
+    EXPECT_EQ(run().selected_text, "old clipboard");
+    EXPECT_TRUE(sim.clipboard_writes.empty());
+}
+
+TEST_F(ClipboardPath, FailedSecondReadEndsWithoutTextOrRestoring) {
+    sim.clipboard_read_failures = {{2, "gone"}};
+    sim.app_named("Notes")->selection = "x";
+    EXPECT_EQ(run().selected_text, std::nullopt);
+    EXPECT_TRUE(sim.clipboard_writes.empty());
+}
+
+TEST_F(Capture, UnreadableFocusGivesNoSelectionButStillCopies) {
+    // No focused element: no anchor from the element, the clipboard path runs.
+    sim.app_named("Notes")->selection = "from copy";
+    auto r = run();
+    EXPECT_EQ(*r.anchor, (Rect{425, 400, 0, 0}));
+    EXPECT_EQ(r.selected_text, "from copy");
+}
+
+TEST_F(Capture, SystemWideElementStandsInWhenTheApplicationCannotBeMade) {
+    sim.app_named("Notes")->element = nullptr;
+    sim.system_wide_element = sim.element("system");
+    sim.system_wide_element->with(ax::kFocusedUIElement, platform::ElementRef(text_field()));
+    EXPECT_TRUE(run().is_input_focused);
+}
+
+}  // namespace
+}  // namespace orvik

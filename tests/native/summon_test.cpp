@@ -1,0 +1,242 @@
+#include "main/summon.hpp"
+
+#include <gtest/gtest.h>
+
+#include "support/fake_shell.hpp"
+#include "support/lock_probe.hpp"
+#include "support/sim_desktop.hpp"
+
+namespace orvik {
+namespace {
+
+using Entries = std::vector<std::string>;
+namespace ax = platform::ax;
+
+const shell::ShortcutEvent kPress{shell::kSummonShortcut, shell::KeyState::Pressed};
+
+// "Notes" (pid 42, window 99) is in front with a focused text field whose
+// selection is at (300, 600); the panel is 550 x 200 on a 1920 x 1080 display.
+class Summon : public ::testing::Test {
+protected:
+    void SetUp() override {
+        sim.add_app(42, "Notes");
+        sim.add_window(42, {100, 100, 800, 600}, 99, "Notes");
+        sim.bring_to_front(42);
+        sim.pointer = platform::Point{500, 400};
+        field = sim.element("field");
+        field->with(ax::kRole, std::string(ax::kRoleTextField))
+            .with(ax::kEditable, true)
+            .with(ax::kSelectedText, std::string("hi"))
+            .with(ax::kSelectionBounds, platform::Rect{300, 600, 100, 18});
+        sim.app_named("Notes")->element->with(ax::kFocusedUIElement, platform::ElementRef(field));
+    }
+
+    void press(shell::ShortcutEvent event = kPress) {
+        platform::Desktop d = sim.desktop();
+        journal.clear();
+        on_summon_shortcut(app, state, d, event);
+    }
+    // Only the window and event steps of the journal.
+    Entries shell_steps() const {
+        Entries out;
+        for (const auto& e : journal.entries)
+            if (e.rfind("main.", 0) == 0 || e.rfind("emit ", 0) == 0 || e.rfind("activate ", 0) == 0) out.push_back(e);
+        return out;
+    }
+
+    testing::Journal journal;
+    testing::SimDesktop sim{journal};
+    testing::FakeApp app{journal};
+    testing::FakeWindow& main = app.add_window("main");
+    testing::SimElementRef field;
+    AppState state;
+};
+
+TEST_F(Summon, ReleasesAndOtherShortcutsChangeNothing) {
+    press({shell::kSummonShortcut, shell::KeyState::Released});
+    press({shell::Shortcut{shell::Modifier::Command, 'K'}, shell::KeyState::Pressed});
+    EXPECT_TRUE(journal.entries.empty());
+    EXPECT_EQ(sim.calls, 0);
+    EXPECT_FALSE(state.visible);
+}
+
+TEST_F(Summon, ShowsPlacesFocusesThenSendsAppFocused) {
+    app.journal().observer = [&](const std::string& e) {
+        if (e == "main.show") {
+            EXPECT_FALSE(testing::is_locked(state.visible_lock));
+        }
+        if (e == "emit app_focused") {
+            EXPECT_TRUE(testing::is_locked(state.visible_lock));
+            EXPECT_TRUE(state.visible);
+        }
+    };
+    ::testing::internal::CaptureStderr();
+    press();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(shell_steps(), (Entries{"main.show", "main.current_monitor", "main.outer_size", "main.set_position(300, 395)",
+                                      "main.set_focus", "emit app_focused"}));
+    EXPECT_EQ(journal.entries.front(), "accessibility_trusted") << "permission checked first, without a prompt";
+    ASSERT_EQ(app.events.size(), 1u);
+    EXPECT_EQ(app.events[0].payload.dump(),
+              R"({"pid":42,"window_id":"99","name":"Notes","selected_text":"hi","is_input_focused":true})");
+    EXPECT_TRUE(state.visible);
+    EXPECT_EQ(state.previous_app, "Notes");
+}
+
+TEST_F(Summon, CapturesBeforeThePanelIsShown) {
+    // Not an input: the copy chord must reach Notes, not the panel.
+    field->attributes.clear();
+    sim.app_named("Notes")->selection = "copied";
+    press();
+    auto copy = std::find(journal.entries.begin(), journal.entries.end(), "copy");
+    auto show = std::find(journal.entries.begin(), journal.entries.end(), "main.show");
+    ASSERT_NE(copy, journal.entries.end());
+    EXPECT_LT(copy, show);
+    EXPECT_EQ(app.events.at(0).payload["selected_text"], "copied");
+    EXPECT_EQ(app.events.at(0).payload["is_input_focused"], false);
+}
+
+TEST_F(Summon, WithoutAnAnchorThePanelIsCentredAndAppFocusedStillSent) {
+    field->attributes.erase(std::string(ax::kSelectionBounds));
+    field->attributes.erase(std::string(ax::kSelectedText));
+    sim.pointer.reset();
+    press();
+    EXPECT_EQ(shell_steps(), (Entries{"main.show", "main.center", "main.set_focus", "emit app_focused"}));
+    EXPECT_EQ(app.events.at(0).payload["selected_text"], nullptr);
+}
+
+TEST_F(Summon, WithoutAWindowThePayloadSaysUnknown) {
+    sim.windows.clear();
+    press();
+    EXPECT_EQ(app.events.at(0).payload.dump(),
+              R"({"pid":0,"window_id":"","name":"unknown","selected_text":null,"is_input_focused":false})");
+    EXPECT_EQ(state.previous_app, "unknown");
+}
+
+TEST_F(Summon, RefusedPositionIsReportedAndThePanelCentred) {
+    main.failures.set("set_position", "bad position");
+    ::testing::internal::CaptureStderr();
+    press();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Failed to set window position: bad position\n");
+    EXPECT_TRUE(main.centred);
+    EXPECT_EQ(app.event_names(), Entries{"app_focused"});
+}
+
+TEST_F(Summon, FailedShowEndsTheSummonAndTheNextPressTriesAgain) {
+    main.failures.set("show", "cannot show");
+    ::testing::internal::CaptureStderr();
+    press();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Failed to show window: cannot show\n");
+    EXPECT_EQ(shell_steps(), Entries{"main.show"});
+    EXPECT_TRUE(app.events.empty());
+    EXPECT_FALSE(state.visible);
+    EXPECT_EQ(state.previous_app, "Notes");
+
+    main.failures.clear("show");
+    press();
+    EXPECT_TRUE(state.visible);
+    EXPECT_EQ(app.event_names(), Entries{"app_focused"});
+}
+
+TEST_F(Summon, LaterStepFailuresAreReportedAndTheFlagStillTurnsTrue) {
+    field->attributes.erase(std::string(ax::kSelectionBounds));
+    sim.pointer.reset();
+    main.failures.set("center", "no centre");
+    main.failures.set("set_focus", "no focus");
+    app.failures.set("emit", "no listeners");
+    ::testing::internal::CaptureStderr();
+    press();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "Failed to center window: no centre\nFailed to focus window: no focus\n"
+              "Failed to emit app_focused event: no listeners\n");
+    EXPECT_TRUE(state.visible);
+}
+
+TEST_F(Summon, PressWhileShownHidesAndGivesTheFocusBack) {
+    press();
+    sim.bring_to_front(1);  // the panel's own process is in front now
+    app.events.clear();
+    app.journal().observer = [&](const std::string& e) {
+        if (e == "emit window_hidden") {
+            EXPECT_TRUE(testing::is_locked(state.visible_lock));
+        }
+        if (e == "activate Notes") {
+            EXPECT_FALSE(testing::is_locked(state.visible_lock));
+        }
+    };
+    ::testing::internal::CaptureStderr();
+    press();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(shell_steps(), (Entries{"main.hide", "emit window_hidden", "activate Notes"}));
+    EXPECT_EQ(app.events.at(0).payload, nullptr);
+    EXPECT_FALSE(state.visible);
+    EXPECT_FALSE(main.visible);
+}
+
+TEST_F(Summon, HidePathFailures) {
+    state.visible = true;
+    state.previous_app = "Gone";
+    main.failures.set("hide", "cannot hide");
+    app.failures.set("emit", "no listeners");
+    ::testing::internal::CaptureStderr();
+    press();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "Failed to emit window_hidden event on shortcut hide: no listeners\n"
+              "Failed to restore focus on shortcut hide: Failed to activate app Gone: application isn't running\n");
+    EXPECT_FALSE(state.visible);
+}
+
+TEST_F(Summon, WithNothingRecordedTheHideActivatesNothing) {
+    state.visible = true;
+    press();
+    EXPECT_EQ(shell_steps(), (Entries{"main.hide", "emit window_hidden"}));
+    EXPECT_TRUE(sim.activations.empty());
+}
+
+TEST_F(Summon, WithoutAccessibilityCentresAsksForThePermissionAndCapturesNothing) {
+    sim.accessibility_granted = false;
+    state.previous_app = "Mail";
+    app.journal().observer = [&](const std::string& e) {
+        if (e.rfind("main.", 0) == 0 || e == "emit request_accessibility") {
+            EXPECT_TRUE(testing::is_locked(state.visible_lock)) << e;
+            EXPECT_FALSE(state.visible) << e;
+        }
+    };
+    press();
+    EXPECT_EQ(journal.entries,
+              (Entries{"accessibility_trusted", "main.show", "main.center", "main.set_focus", "emit request_accessibility"}));
+    EXPECT_EQ(app.events.at(0).payload, nullptr);
+    EXPECT_TRUE(state.visible);
+    EXPECT_EQ(state.previous_app, "Mail");
+    EXPECT_EQ(sim.system_prompts, 0);
+
+    app.journal().observer = nullptr;
+    sim.add_app(50, "Mail");
+    press();
+    EXPECT_EQ(sim.activations, Entries{"Mail"}) << "the hide gives the focus to the app recorded before";
+}
+
+TEST_F(Summon, WithoutAccessibilityEveryFailureIsReportedAndTheSummonGoesOn) {
+    sim.accessibility_granted = false;
+    for (const char* op : {"show", "center", "set_focus"}) main.failures.set(op, std::string(op) + " failed");
+    app.failures.set("emit", "no listeners");
+    ::testing::internal::CaptureStderr();
+    press();
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "Failed to show window: show failed\nFailed to center window: center failed\n"
+              "Failed to focus window: set_focus failed\nFailed to emit request_accessibility event: no listeners\n");
+    EXPECT_TRUE(state.visible);
+}
+
+TEST_F(Summon, PanelHiddenElsewhereIsShownByTheNextPress) {
+    press();
+    state.visible = false;  // hide_window or the auto-hide cleared it
+    main.visible = false;
+    app.events.clear();
+    press();
+    EXPECT_TRUE(main.visible);
+    EXPECT_EQ(app.event_names(), Entries{"app_focused"});
+}
+
+}  // namespace
+}  // namespace orvik

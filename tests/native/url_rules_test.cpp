@@ -1,0 +1,56 @@
+#include <gtest/gtest.h>
+
+#include "shell/http_origin.hpp"
+#include "shell/http_stream.hpp"
+#include "shell/url_policy.hpp"
+
+namespace {
+
+TEST(UrlOpener, OpensOnlyWebAndMailAddresses) {
+    struct Case {
+        const char* url;
+        bool ok;
+    } cases[] = {
+        {"https://orvik.ai/dashboard/billing", true},
+        {"HTTP://localhost:8787/", true},
+        {"mailto:support@orvik.ai", true},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"orvik://app/index.html", false},
+        {"-oProxyCommand=evil", false},
+        {"https://", false},
+        {"https://a.b/\nX-Injected: 1", false},
+        {"", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(orvik::shell::openable_url(c.url), c.ok) << c.url;
+}
+
+TEST(HttpOrigins, OnlyConfiguredOriginsAndHttpsExceptLoopback) {
+    orvik::shell::OriginPolicy policy({"https://service.orvik.ai", "http://127.0.0.1:18788"});
+    struct Case {
+        const char* url;
+        bool ok;
+    } cases[] = {
+        {"https://service.orvik.ai/api/me", true},
+        {"https://SERVICE.orvik.ai:443/api/generate", true},
+        {"http://127.0.0.1:18788/event", true},
+        {"http://service.orvik.ai/api/me", false},               // plain HTTP to a remote host
+        {"https://service.orvik.ai.evil.com/api/me", false},     // another host
+        {"https://service.orvik.ai@evil.com/api/me", false},     // credentials trick
+        {"https://service.orvik.ai:8443/api/me", false},         // another port
+        {"http://127.0.0.1:18789/", false},                      // loopback, but not configured
+        {"ftp://service.orvik.ai/", false},
+        {"https://service.orvik.ai /x", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(policy.check(c.url).empty(), c.ok) << c.url << ": " << policy.check(c.url);
+}
+
+TEST(HttpHeaders, RefusesHeadersThatCouldSplitARequest) {
+    EXPECT_TRUE(orvik::shell::valid_header("AuthCookies", "a=1; b=2"));
+    EXPECT_FALSE(orvik::shell::valid_header("X-A", "v\r\nHost: evil"));
+    EXPECT_FALSE(orvik::shell::valid_header("X A", "v"));
+    EXPECT_FALSE(orvik::shell::valid_header("", "v"));
+    EXPECT_FALSE(orvik::shell::valid_header("X:Y", "v"));
+}
+
+}  // namespace
