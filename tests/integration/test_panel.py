@@ -14,6 +14,7 @@ import urllib.parse
 import urllib.request
 
 import orvik_harness as h
+from target_app import enable_accessibility
 
 SERVICE_PORT = 18787
 SERVICE = f"http://127.0.0.1:{SERVICE_PORT}"
@@ -169,6 +170,8 @@ class PanelTest(unittest.TestCase):
     def setUp(self):
         # The keyring outlives each run of the program within the session.
         clear_credential()
+        # The user has granted accessibility (a fresh session starts without it).
+        enable_accessibility(True)
 
 
 class SignInAndAsk(PanelTest):

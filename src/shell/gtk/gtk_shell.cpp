@@ -85,6 +85,9 @@ void GtkShell::create_windows() {
         // of the desktop to blur, and compositing costs the web process ~60 MB.
         webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
         webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+        // Only our own page runs here; it must be able to put an answer on the
+        // clipboard when inserting it failed, seconds after the key press.
+        webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
         webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
         g_signal_connect(view, "decide-policy", G_CALLBACK(&GtkShell::on_decide_policy), this);
         g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent e, gpointer p) {
