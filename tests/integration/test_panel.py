@@ -14,6 +14,7 @@ import urllib.parse
 import urllib.request
 
 import orvik_harness as h
+from target_app import enable_accessibility
 
 SERVICE_PORT = 18787
 SERVICE = f"http://127.0.0.1:{SERVICE_PORT}"
@@ -117,8 +118,6 @@ class Panel:
     def __init__(self, app):
         self.app = app
         app.switch(app.windows_by_label()["main"])
-        if "not found" in app.invoke("check_accessibility_permissions").get("error", ""):
-            raise unittest.SkipTest("this build has no desktop commands wired in")
 
     def view(self):
         return self.app.execute(
@@ -169,6 +168,8 @@ class PanelTest(unittest.TestCase):
     def setUp(self):
         # The keyring outlives each run of the program within the session.
         clear_credential()
+        # Accessibility granted, as the panel needs before it shows anything else.
+        enable_accessibility(True)
 
 
 class SignInAndAsk(PanelTest):
