@@ -25,7 +25,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "integration"))
 
 import orvik_harness as h  # noqa: E402
-from test_panel import Panel, Service, completed_app, store_credential  # noqa: E402
+from target_app import enable_accessibility  # noqa: E402
+from test_panel import Panel, Service, clear_credential, completed_app, store_credential  # noqa: E402
 
 ANSWER_BYTES = 50_000
 CHUNK_BYTES = 100
@@ -104,6 +105,8 @@ def cpu_seconds(pids):
 
 def run():
     text = markdown_answer(ANSWER_BYTES)
+    clear_credential()
+    enable_accessibility(True)
     state = os.path.join(tempfile.mkdtemp(prefix="orvik-bench-"), "sessions.sqlite")
     with Service(state) as service:
         store_credential(service.call("POST", "/__test/session", {})["credential"])

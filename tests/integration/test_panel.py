@@ -118,8 +118,6 @@ class Panel:
     def __init__(self, app):
         self.app = app
         app.switch(app.windows_by_label()["main"])
-        if "not found" in app.invoke("check_accessibility_permissions").get("error", ""):
-            raise unittest.SkipTest("this build has no desktop commands wired in")
 
     def view(self):
         return self.app.execute(
@@ -170,7 +168,7 @@ class PanelTest(unittest.TestCase):
     def setUp(self):
         # The keyring outlives each run of the program within the session.
         clear_credential()
-        # The user has granted accessibility (a fresh session starts without it).
+        # Accessibility granted, as the panel needs before it shows anything else.
         enable_accessibility(True)
 
 

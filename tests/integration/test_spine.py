@@ -109,7 +109,9 @@ class BridgeAndStore(unittest.TestCase):
             self.assertEqual(app.invoke("store.set", {"key": "AuthCookies", "value": "sid=abc; csrf=def"}), {"ok": None})
             self.assertEqual(app.invoke("store.set", {"key": "sendScreenshot", "value": False}), {"ok": None})
             self.assertEqual(app.invoke("store.get", {"key": "AuthCookies"}), {"ok": "sid=abc; csrf=def"})
-            h.wait_for(lambda: os.path.exists(app.store_path), what="store.json")
+            # The panel may have written store.json already (installedAt); wait for this write.
+            h.wait_for(lambda: os.path.exists(app.store_path) and "sendScreenshot" in app.read_store(),
+                       what="store.json")
             with open(app.store_path) as f:
                 text = f.read()
             self.assertNotIn("sid=abc", text)
