@@ -11,13 +11,17 @@
 
 #include "base/stderr_line.hpp"
 #include "commands/command_table.hpp"
+#include "commands/desktop_commands.hpp"
+#include "commands/panel_commands.hpp"
 #include "commands/window_commands.hpp"
-#include "main/app_state.hpp"
 #include "main/build_settings.hpp"
 #include "main/config_thread.hpp"
-#include "main/desktop_wiring.hpp"
+#include "main/desktop_backend.hpp"
 #include "main/facilities.hpp"
 #include "main/startup_hook.hpp"
+#include "panel/panel.hpp"
+#include "panel/panel_adapters.hpp"
+#include "panel/shell_panel_window.hpp"
 #include "shell/app_paths.hpp"
 #include "shell/gtk/gtk_dialog.hpp"
 #include "shell/gtk/gtk_shell.hpp"
@@ -88,7 +92,6 @@ int main(int argc, char** argv) {
     shell::set_global_log(&log);
     gtk::route_glib_log_to(log);
 
-    AppState state;
     CommandTable commands;
 
     gtk::ShellConfig config;
@@ -106,11 +109,14 @@ int main(int argc, char** argv) {
     if (!secrets.store) stderr_line("Secret Service unavailable: ", secrets.unavailable_reason);
     config.secrets = secrets.store;
 
-    gtk::GtkShell shell(std::move(config), state, commands);
-    DesktopWiring desktop = make_desktop_wiring(shell, state, data_dir);
+    gtk::GtkShell shell(std::move(config), commands);
+    std::unique_ptr<DesktopBackend> backend = make_desktop_backend(data_dir);
+    ShellPanelWindow panel_window(shell);
+    Panel panel(backend->desktop(), panel_window);
 
-    add_window_commands(commands, desktop.restore_focus);
-    desktop.add_commands(commands);
+    add_window_commands(commands);
+    add_panel_commands(commands, panel);
+    add_desktop_commands(commands, backend->desktop());
     gtk::HttpFacilityGtk http(shell, {build::kServiceUrl, build::kAnalyticsUrl});
     http.add_commands(commands);
 
@@ -133,11 +139,14 @@ int main(int argc, char** argv) {
                 gtk::confirm_dialog(title, message, std::move(reply));
             },
             [&shell](int code) { shell.quit(code); },
-            desktop.window_screenshot,
+            [&backend](const std::string& window_id) { return backend->window_screenshot(window_id); },
+            [&panel] { return panel.hide(HideReason::Command); },
         });
 
     return shell.run([&](gtk::GtkShell& app) {
-        StartupHandlers handlers{desktop.main_window_handler, make_settings_window_handler(app), desktop.summon};
+        StartupHandlers handlers{[&panel](orvik::shell::WindowEvent e) { return on_panel_window_event(panel, e); },
+                                 make_settings_window_handler(app),
+                                 [&panel](const orvik::shell::ShortcutEvent& e) { on_summon_shortcut(panel, e); }};
         return run_startup_hook(app, handlers);
     });
 }

@@ -5,7 +5,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "main/app_state.hpp"
+#include "commands/panel_commands.hpp"
+#include "panel/shell_panel_window.hpp"
 #include "platform/base64.hpp"
 #include "support/fake_shell.hpp"
 #include "support/sim_desktop.hpp"
@@ -18,10 +19,13 @@ using platform::PrivacyPane;
 
 class DesktopCommands : public ::testing::Test {
 protected:
-    void SetUp() override { add_desktop_commands(table, desktop); }
+    void SetUp() override {
+        add_desktop_commands(table, desktop);
+        add_panel_commands(table, panel);
+    }
 
     Result<Json> call(std::string_view name, Json args = Json::object()) {
-        CommandContext ctx{main, app, state};
+        CommandContext ctx{main, app};
         std::optional<Result<Json>> answer;
         table.dispatch(name, args, ctx, [&](Result<Json> r) { answer.emplace(std::move(r)); });
         return std::move(*answer);
@@ -32,7 +36,9 @@ protected:
     platform::Desktop desktop = sim.desktop();
     testing::FakeApp app{journal};
     testing::FakeWindow& main = app.add_window("main");
-    AppState state;
+    ShellPanelWindow window{app};
+    Panel panel{desktop, window};
+    AppState& state = panel.state();
     CommandTable table;
 };
 
@@ -67,6 +73,8 @@ TEST_F(DesktopCommands, ScreenRecordingRequestOnlyOpensThePane) {
 
 TEST_F(DesktopCommands, InsertTextRunsWithTheCallingWindowAndState) {
     sim.clipboard = "keep";
+    sim.add_app(42, "Notes");
+    state.previous_app = "Notes";  // an insertion needs an application to go back to
     state.visible = true;
     EXPECT_EQ(*call("insert_text", {{"text", "answer"}}), nullptr);
     EXPECT_EQ(journal.entries.front(), "main.hide");

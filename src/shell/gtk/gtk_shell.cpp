@@ -40,8 +40,8 @@ struct GtkShell::Entry {
     GObjectPtr<WebKitUserContentManager> content;
 };
 
-GtkShell::GtkShell(ShellConfig config, AppState& state, const CommandTable& commands)
-    : config_(std::move(config)), state_(state), commands_(commands) {}
+GtkShell::GtkShell(ShellConfig config, const CommandTable& commands)
+    : config_(std::move(config)), commands_(commands) {}
 
 GtkShell::~GtkShell() {
     shortcut_.reset();
@@ -68,7 +68,7 @@ void GtkShell::setup_context() {
 
 void GtkShell::create_windows() {
     WebKitWebView* first = nullptr;
-    for (const WindowSpec& spec : kWindowSet) {
+    for (const shell::WindowSpec& spec : shell::kWindowSet) {
         auto entry = std::make_unique<Entry>();
         entry->shell = this;
         entry->content.reset(webkit_user_content_manager_new());
@@ -326,7 +326,7 @@ void GtkShell::handle_message(Entry& entry, const std::string& json_text, WebKit
 
     webkit_script_message_reply_ref(reply);
     g_object_ref(js);
-    CommandContext ctx{*entry.window, *this, state_};
+    CommandContext ctx{*entry.window, *this};
     commands_.dispatch(msg["cmd"].get<std::string>(), args, ctx, [reply, js](Result<Json> result) {
         if (result) {
             const std::string text = result->dump();

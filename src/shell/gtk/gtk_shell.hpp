@@ -13,12 +13,11 @@
 #include <vector>
 
 #include "commands/command_table.hpp"
-#include "main/app_state.hpp"
-#include "main/window_set.hpp"
 #include "shell/application.hpp"
 #include "shell/embedded_assets.hpp"
 #include "shell/json_file_store.hpp"
 #include "shell/scheduler.hpp"
+#include "shell/window_set.hpp"
 #include "shell/gtk/gtk_shell_window.hpp"
 
 namespace orvik::gtk {
@@ -35,7 +34,7 @@ struct ShellConfig {
 
 class GtkShell final : public shell::Application, public shell::Scheduler {
 public:
-    GtkShell(ShellConfig config, AppState& state, const CommandTable& commands);
+    GtkShell(ShellConfig config, const CommandTable& commands);
     ~GtkShell() override;
 
     // Creates the windows, runs `startup_hook`, then the event loop. A failing
@@ -74,7 +73,6 @@ private:
     void handle_message(Entry& entry, const std::string& json_text, WebKitScriptMessageReply* reply, JSCContext* js);
 
     ShellConfig config_;
-    AppState& state_;
     const CommandTable& commands_;
     WebKitWebContext* context_ = nullptr;
     std::vector<std::unique_ptr<Entry>> windows_;

@@ -1,5 +1,5 @@
-// The shared panel state: two cells, each behind its own lock. Where both are
-// held, the visible flag is taken first.
+// The panel's state: two cells, each behind its own lock. Where both are
+// held, the visible flag is taken first. Only the Panel takes these locks.
 #pragma once
 
 #include <mutex>
@@ -14,6 +14,9 @@ struct AppState {
 
     std::mutex previous_app_lock;
     std::optional<std::string> previous_app;  // guarded by previous_app_lock
+    // The window the panel was summoned from (decimal id, empty when none was
+    // chosen): where an insertion must land. Guarded by previous_app_lock.
+    std::string previous_window;
 
     std::optional<std::string> copy_previous_app() {
         std::lock_guard g(previous_app_lock);

@@ -4,7 +4,9 @@
 #include <array>
 #include <string_view>
 
-namespace orvik {
+#include "shell/window_labels.hpp"
+
+namespace orvik::shell {
 
 struct WindowSpec {
     std::string_view label;
@@ -23,9 +25,9 @@ struct WindowSpec {
 
 // The first entry's web view is the one the others are related to.
 inline constexpr std::array<WindowSpec, 3> kWindowSet{{
-    {"main", "Orvik AI", 550, 104, false, false, true, true, true, false, true, false},
-    {"welcome", "Welcome to Orvik AI", 700, 600, true, true, false, false, false, true, false, true},
-    {"settings", "Settings - Orvik AI", 500, 600, false, true, false, false, false, true, false, true},
+    {kMainWindow, "Orvik AI", 550, 104, false, false, true, true, true, false, true, false},
+    {kWelcomeWindow, "Welcome to Orvik AI", 700, 600, true, true, false, false, false, true, false, true},
+    {kSettingsWindow, "Settings - Orvik AI", 500, 600, false, true, false, false, false, true, false, true},
 }};
 
-}  // namespace orvik
+}  // namespace orvik::shell
