@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/capture.hpp"
+
 namespace orvik {
 
 struct AppState {
@@ -14,9 +16,9 @@ struct AppState {
 
     std::mutex previous_app_lock;
     std::optional<std::string> previous_app;  // guarded by previous_app_lock
-    // The window the panel was summoned from (decimal id, empty when none was
-    // chosen): where an insertion must land. Guarded by previous_app_lock.
-    std::string previous_window;
+    // What the last summon with Accessibility found; its window is where an
+    // insertion must land. Guarded by previous_app_lock.
+    std::optional<platform::CaptureResult> last_capture;
 
     std::optional<std::string> copy_previous_app() {
         std::lock_guard g(previous_app_lock);

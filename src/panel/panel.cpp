@@ -85,7 +85,7 @@ void Panel::show_with_accessibility(std::unique_lock<std::mutex>& visible) {
     {
         std::lock_guard g(state_.previous_app_lock);
         state_.previous_app = captured.app_name;
-        state_.previous_window = captured.window_id;
+        state_.last_capture = captured;
     }
     visible.unlock();
 
@@ -133,6 +133,11 @@ Status Panel::hide_holding(HideReason reason, std::unique_lock<std::mutex>& visi
     return {};
 }
 
+std::optional<platform::CaptureResult> Panel::last_capture() {
+    std::lock_guard g(state_.previous_app_lock);
+    return state_.last_capture;
+}
+
 void Panel::on_focus_lost() {
     std::unique_lock visible(state_.visible_lock);
     if (window_.onboarding_on_screen()) return;
@@ -163,7 +168,7 @@ Status Panel::insert(std::string_view text) {
     {
         std::lock_guard g(state_.previous_app_lock);
         previous = state_.previous_app;
-        previous_window = state_.previous_window;
+        if (state_.last_capture) previous_window = state_.last_capture->window_id;
     }
     // Without an application to go back to, the paste would land in the panel
     // itself: nothing is touched and the answer stays where it is.

@@ -44,6 +44,8 @@ public:
     void on_focus_lost();
 
     AppState& state() { return state_; }
+    // What the last summon with Accessibility captured; nullopt before one.
+    std::optional<platform::CaptureResult> last_capture();
 
 private:
     Status hide_holding(HideReason reason, std::unique_lock<std::mutex>& visible);

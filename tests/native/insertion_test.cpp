@@ -90,7 +90,8 @@ TEST_F(InsertText, PasteGoesOnlyToTheRecordedWindow) {
     // Activation brings Notes' top window forward, not the one it was summoned from.
     sim.add_window(42, {0, 0, 10, 10}, 99, "Notes");
     sim.add_window(42, {0, 0, 10, 10}, 98, "Notes");
-    state.previous_window = "98";
+    state.last_capture = platform::CaptureResult{};
+    state.last_capture->window_id = "98";
     ::testing::internal::CaptureStderr();
     Status s = insert("x");
     const std::string err = ::testing::internal::GetCapturedStderr();
@@ -101,7 +102,7 @@ TEST_F(InsertText, PasteGoesOnlyToTheRecordedWindow) {
     EXPECT_EQ(sim.clipboard, "user clip");
     EXPECT_EQ(std::count(journal.entries.begin(), journal.entries.end(), "sleep 25"), 20) << "waited, then gave up";
 
-    state.previous_window = "99";
+    state.last_capture->window_id = "99";
     ASSERT_TRUE(insert("y"));
     ASSERT_EQ(sim.pastes.size(), 1u);
     EXPECT_EQ(sim.pastes[0].app, "Notes");

@@ -84,6 +84,8 @@ TEST_F(Summon, ShowsPlacesFocusesThenSendsAppFocused) {
               R"({"pid":42,"window_id":"99","name":"Notes","selected_text":"hi","is_input_focused":true})");
     EXPECT_TRUE(state.visible);
     EXPECT_EQ(state.previous_app, "Notes");
+    ASSERT_TRUE(panel.last_capture());
+    EXPECT_EQ(panel.last_capture()->window_id, "99");
 }
 
 TEST_F(Summon, CapturesBeforeThePanelIsShown) {
