@@ -8,7 +8,7 @@
 //   Status resize_window(CommandContext& ctx, double width, double height);
 //
 // Parameters: an optional leading CommandContext&, then one per argument name
-// (std::string, double, bool, Json; std::optional<...> for an argument that
+// (std::string, double, bool, JsonObject, Json; std::optional<...> for an argument that
 // may be left out), then an optional trailing Reply for a body that answers
 // later. The answer is a Result<T> (T convertible to JSON), a Status (null on
 // success) or, for a body that answers later, whatever it passes to Reply.
@@ -44,6 +44,11 @@ struct ArgSpec {
 struct CommandContext {
     shell::Window& caller;
     shell::AppHandle& app;
+};
+
+// An argument that must be a JSON object (a plain Json parameter takes any value).
+struct JsonObject {
+    Json value;
 };
 
 // Called back later when the answer is not ready at once (HTTP, dialogs).
@@ -90,6 +95,12 @@ struct Arg<Json> {
     static constexpr ArgType type = ArgType::Any;
     static constexpr bool required = true;
     static Json read(const Json& v) { return v; }
+};
+template <>
+struct Arg<JsonObject> {
+    static constexpr ArgType type = ArgType::Object;
+    static constexpr bool required = true;
+    static JsonObject read(const Json& v) { return JsonObject{v}; }
 };
 template <class T>
 struct Arg<std::optional<T>> {

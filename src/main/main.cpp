@@ -9,6 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "base/paths.hpp"
+#include "base/spawn.hpp"
 #include "base/stderr_line.hpp"
 #include "commands/command_table.hpp"
 #include "commands/desktop_commands.hpp"
@@ -22,14 +24,12 @@
 #include "panel/panel.hpp"
 #include "panel/panel_adapters.hpp"
 #include "panel/shell_panel_window.hpp"
-#include "shell/app_paths.hpp"
 #include "shell/gtk/gtk_dialog.hpp"
 #include "shell/gtk/gtk_shell.hpp"
 #include "shell/gtk/gtk_log_bridge.hpp"
 #include "shell/gtk/http_facility_gtk.hpp"
 #include "shell/linux/libsecret_store.hpp"
 #include "shell/linux/os_info.hpp"
-#include "shell/linux/process.hpp"
 #include "shell/linux/xdg_autostart.hpp"
 #include "shell/log.hpp"
 
@@ -83,12 +83,12 @@ int main(int argc, char** argv) {
     gdk_set_program_class("OrvikAI");
 
     const std::string app_id = build::kAppId;
-    const std::filesystem::path data_dir = shell::data_dir(app_id);
+    const std::filesystem::path data_dir = orvik::data_dir(app_id);
 
     // Facilities, in order. Process control and the updater need no set-up of
     // their own here; the store opens on first use through the shell.
-    linux_shell::XdgAutostart autostart(shell::config_home() / "autostart", app_id, self_path(argv[0]));
-    shell::Log log(shell::log_dir(app_id) / "orvik-ai.log");
+    linux_shell::XdgAutostart autostart(config_home() / "autostart", app_id, self_path(argv[0]));
+    shell::Log log(log_dir(app_id) / "orvik-ai.log");
     shell::set_global_log(&log);
     gtk::route_glib_log_to(log);
 
@@ -97,6 +97,7 @@ int main(int argc, char** argv) {
     gtk::ShellConfig config;
     Status built = run_on_config_thread([&] {
         config.app_id = app_id;
+        config.version = build::kVersion;
         config.data_dir = data_dir.string();
         config.assets = shell::embedded_assets();
         config.automation = args.automation;
@@ -134,7 +135,7 @@ int main(int argc, char** argv) {
             linux_shell::os_info,
             [&autostart] { return autostart.is_enabled(); },
             [&autostart] { return autostart.enable(); },
-            [](const std::string& url) { return linux_shell::run_detached({"xdg-open", url}); },
+            [](const std::string& url) { return spawn_detached({"xdg-open", url}); },
             [&shell](const std::string& title, const std::string& message, Reply reply) {
                 gtk::confirm_dialog(title, message, std::move(reply));
             },

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/base64.hpp"
+#include "base/base64.hpp"
 
 namespace orvik::platform {
 namespace {

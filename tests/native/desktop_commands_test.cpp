@@ -7,7 +7,7 @@
 
 #include "commands/panel_commands.hpp"
 #include "panel/shell_panel_window.hpp"
-#include "platform/base64.hpp"
+#include "base/base64.hpp"
 #include "support/fake_shell.hpp"
 #include "support/sim_desktop.hpp"
 #include "support/test_images.hpp"
@@ -102,7 +102,7 @@ TEST_F(DesktopCommands, ScreenshotAndResizeAnswerStrings) {
     EXPECT_EQ(*call("read_screenshot_as_base64", {{"path", path.string()}}), "YWJj");
     EXPECT_EQ(call("read_screenshot_as_base64", {{"path", path.string()}}).error(), "No such file or directory");
 
-    auto resized = call("resize_image", {{"base64Image", platform::base64_encode(testing::make_png(520, 520))}});
+    auto resized = call("resize_image", {{"base64Image", base64_encode(testing::make_png(520, 520))}});
     ASSERT_TRUE(resized) << resized.error();
     EXPECT_TRUE(resized->is_string());
     EXPECT_EQ(call("resize_image", {{"base64Image", "Zg"}}).error(),

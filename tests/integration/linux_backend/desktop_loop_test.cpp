@@ -5,7 +5,6 @@
 #include "platform/activation.hpp"
 #include "platform/capture.hpp"
 #include "platform/linux/linux_desktop.hpp"
-#include "platform/linux/user_data_folder.hpp"
 #include "panel/panel.hpp"
 #include "panel/shell_panel_window.hpp"
 #include "support/desktop_helpers.hpp"

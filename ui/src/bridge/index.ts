@@ -11,4 +11,4 @@ export { autostart } from "./autostart";
 export { opener } from "./opener";
 export { httpFetch } from "./http";
 export type { HttpInit, HttpResponse } from "./http";
-export { hideWindow, setThemePreference } from "./program";
+export * from "./program";

@@ -1,4 +1,4 @@
-import { invoke } from "../bridge/transport";
+import { checkScreenRecordingPermissions } from "../bridge/program";
 import { reportFailure } from "./analytics";
 
 /**
@@ -8,7 +8,7 @@ import { reportFailure } from "./analytics";
  */
 export async function mayCaptureScreen(): Promise<boolean> {
   try {
-    return (await invoke<boolean>("check_screen_recording_permissions")) === true;
+    return await checkScreenRecordingPermissions();
   } catch (error) {
     reportFailure("Screen recording permission check failed", error);
     return true;

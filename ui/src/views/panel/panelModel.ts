@@ -1,7 +1,14 @@
 // The prompt panel's state and what changes it: start, summon and hide, the prompt box,
 // the pickers, sign-in and generation. Views read snapshots through subscribe/getState.
 
-import { invoke, listen } from "../../bridge/transport";
+import {
+  checkAccessibilityPermissions,
+  onAppFocused,
+  onRequestAccessibility,
+  onWindowHidden,
+  requestAccessibilityPermissions,
+  type AppFocused,
+} from "../../bridge/program";
 import { reportFailure, trackEvent } from "../../services/analytics";
 import type { AppContext, ConversationEntry, Exchange, ShownError } from "../../services/generation/conversation";
 import { generate, type GenerationHooks } from "../../services/generation/generate";
@@ -42,13 +49,6 @@ export interface PanelState extends SignInState {
 
 export const ACCESSIBILITY_CHECK_MS = 60_000;
 export const SUMMON_FOCUS_DELAY_MS = 100;
-
-interface AppFocused {
-  name?: unknown;
-  window_id?: unknown;
-  selected_text?: unknown;
-  is_input_focused?: unknown;
-}
 
 const initialState: PanelState = {
   accessibilityGranted: false,
@@ -126,9 +126,9 @@ export class PanelModel {
   /** Starts the panel; answers a function that stops its listeners and timers. */
   start(): () => void {
     const stops = [
-      listen("app_focused", (payload) => this.summon((payload ?? {}) as AppFocused)),
-      listen("window_hidden", () => this.hide()),
-      listen("request_accessibility", () => this.#set({ accessibilityGranted: false })),
+      onAppFocused((event) => this.summon(event)),
+      onWindowHidden(() => this.hide()),
+      onRequestAccessibility(() => this.#set({ accessibilityGranted: false })),
     ];
     const stopReports = reportPanelStart();
     void this.checkAccessibility();
@@ -165,8 +165,7 @@ export class PanelModel {
 
   async checkAccessibility(): Promise<void> {
     try {
-      const granted = await invoke<boolean>("check_accessibility_permissions");
-      this.#set({ accessibilityGranted: granted === true });
+      this.#set({ accessibilityGranted: await checkAccessibilityPermissions() });
     } catch {
       // A failed check leaves the flag as it was.
     }
@@ -174,7 +173,7 @@ export class PanelModel {
 
   async requestAccessibility(): Promise<void> {
     try {
-      await invoke("request_accessibility_permissions");
+      await requestAccessibilityPermissions();
     } catch (error) {
       reportFailure("Permission request failed", error);
     }
@@ -182,16 +181,10 @@ export class PanelModel {
 
   summon(event: AppFocused): void {
     void this.#reloadHistory();
-    const name = typeof event.name === "string" ? event.name : "";
-    const inputFocused = typeof event.is_input_focused === "boolean" ? event.is_input_focused : true;
-    const selected = event.selected_text;
+    const inputFocused = event.isInputFocused;
     this.#set({
-      appContext: {
-        displayName: capitalizeFirst(event.name),
-        name,
-        windowId: event.window_id === undefined || event.window_id === null ? "" : String(event.window_id),
-      },
-      selectedText: typeof selected === "string" && selected !== "" ? selected : null,
+      appContext: { displayName: capitalizeFirst(event.name), name: event.name, windowId: event.windowId },
+      selectedText: event.selectedText,
       inputFocused,
       mode: inputFocused ? "insert" : "quick-question",
     });

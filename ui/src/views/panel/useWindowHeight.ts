@@ -1,5 +1,5 @@
 import { useLayoutEffect, useState, type RefObject } from "react";
-import { invoke } from "../../bridge/transport";
+import { resizeWindow } from "../../bridge/program";
 
 export const PANEL_WIDTH = 550;
 /** Room below the panel for a picker's menu, which opens inside the window. */
@@ -17,7 +17,7 @@ export function useWindowHeight(container: RefObject<HTMLElement | null>, menuOp
     if (!element) return;
     const height = element.getBoundingClientRect().height + (menuOpen ? MENU_ROOM : 0);
     if (height === lastHeight) return;
-    invoke("resize_window", { width: PANEL_WIDTH, height }).then(
+    resizeWindow(PANEL_WIDTH, height).then(
       () => setLastHeight(height),
       () => undefined,
     );

@@ -1,11 +1,14 @@
-// Owning reference to a GObject: unrefs once, copies add a reference.
+// Owning handles for GLib memory: a GObject reference (unrefs once, copies
+// add a reference), a g_free'd string and a GError. Header only: the users
+// link GLib themselves.
 #pragma once
 
 #include <glib-object.h>
 
+#include <memory>
 #include <utility>
 
-namespace orvik::platform::linux_atspi {
+namespace orvik {
 
 template <class T>
 class GRef {
@@ -34,4 +37,16 @@ private:
     T* p_ = nullptr;
 };
 
-}  // namespace orvik::platform::linux_atspi
+struct GFreeDeleter {
+    void operator()(gpointer p) const { g_free(p); }
+};
+using GCharPtr = std::unique_ptr<char, GFreeDeleter>;
+
+struct GErrorDeleter {
+    void operator()(GError* e) const {
+        if (e) g_error_free(e);
+    }
+};
+using GErrorPtr = std::unique_ptr<GError, GErrorDeleter>;
+
+}  // namespace orvik

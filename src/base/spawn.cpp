@@ -1,4 +1,4 @@
-#include "shell/linux/process.hpp"
+#include "base/spawn.hpp"
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -10,9 +10,9 @@
 
 extern char** environ;
 
-namespace orvik::linux_shell {
+namespace orvik {
 
-Status run_detached(const std::vector<std::string>& argv) {
+Status spawn_detached(const std::vector<std::string>& argv) {
     if (argv.empty()) return Error{"nothing to run"};
     std::vector<char*> args;
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -25,4 +25,4 @@ Status run_detached(const std::vector<std::string>& argv) {
     return {};
 }
 
-}  // namespace orvik::linux_shell
+}  // namespace orvik

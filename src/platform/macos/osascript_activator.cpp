@@ -1,10 +1,10 @@
-#include "platform/osascript_activator.hpp"
+#include "platform/macos/osascript_activator.hpp"
 
 #include <fmt/format.h>
 
 #include "platform/utf8_text.hpp"
 
-namespace orvik::platform {
+namespace orvik::platform::macos {
 
 Status OsascriptActivator::activate(std::string_view name) {
     ProcessRequest r;
@@ -17,4 +17,4 @@ Status OsascriptActivator::activate(std::string_view name) {
     return {};
 }
 
-}  // namespace orvik::platform
+}  // namespace orvik::platform::macos

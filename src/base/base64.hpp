@@ -6,7 +6,7 @@
 
 #include "base/result.hpp"
 
-namespace orvik::platform {
+namespace orvik {
 
 std::string base64_encode(std::string_view bytes);
 
@@ -19,4 +19,4 @@ void base64_encode_into(std::string_view bytes, char* out);
 // zero bits after the last byte.
 Result<std::string> base64_decode(std::string_view text);
 
-}  // namespace orvik::platform
+}  // namespace orvik

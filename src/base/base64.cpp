@@ -1,6 +1,6 @@
-#include "platform/base64.hpp"
+#include "base/base64.hpp"
 
-#include "platform/base64_simd.hpp"
+#include "base/base64_simd.hpp"
 
 #include <array>
 #include <bit>
@@ -9,7 +9,7 @@
 
 #include <fmt/format.h>
 
-namespace orvik::platform {
+namespace orvik {
 namespace {
 
 constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -128,4 +128,4 @@ Result<std::string> base64_decode(std::string_view text) {
     return out;
 }
 
-}  // namespace orvik::platform
+}  // namespace orvik

@@ -1,10 +1,12 @@
-// Where the program keeps its files.
+// Where the program keeps its files, per user.
 #pragma once
 
 #include <filesystem>
 #include <string>
 
-namespace orvik::shell {
+#include "base/result.hpp"
+
+namespace orvik {
 
 // $XDG_DATA_HOME/<app id>, else ~/.local/share/<app id>.
 std::filesystem::path data_dir(const std::string& app_id);
@@ -13,4 +15,7 @@ std::filesystem::path log_dir(const std::string& app_id);
 // $XDG_CONFIG_HOME, else ~/.config
 std::filesystem::path config_home();
 
-}  // namespace orvik::shell
+// Creates the folder and its missing parents, private to the user.
+Status make_private_folder(const std::string& path);
+
+}  // namespace orvik

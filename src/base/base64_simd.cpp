@@ -1,11 +1,11 @@
-#include "platform/base64_simd.hpp"
+#include "base/base64_simd.hpp"
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
 #define ORVIK_BASE64_AVX2 1
 #endif
 
-namespace orvik::platform {
+namespace orvik {
 
 #if ORVIK_BASE64_AVX2
 namespace {
@@ -62,4 +62,4 @@ std::size_t base64_encode_blocks_simd(const unsigned char*, std::size_t, char*) 
 
 #endif
 
-}  // namespace orvik::platform
+}  // namespace orvik

@@ -5,7 +5,7 @@
 #include "platform/app_activator.hpp"
 #include "platform/process_runner.hpp"
 
-namespace orvik::platform {
+namespace orvik::platform::macos {
 
 class OsascriptActivator final : public AppActivator {
 public:
@@ -16,4 +16,4 @@ private:
     ProcessRunner& runner_;
 };
 
-}  // namespace orvik::platform
+}  // namespace orvik::platform::macos
