@@ -1,4 +1,5 @@
 import { useEffect, useLayoutEffect, useRef, type KeyboardEvent } from "react";
+import { appWindow } from "../../bridge/window";
 import { usePanelModel, usePanelState } from "./usePanelState";
 
 export const PROMPT_BOX_MAX_HEIGHT = 120;
@@ -18,6 +19,21 @@ export function PromptBox() {
   }, [prompt]);
 
   useEffect(() => model.onFocusPrompt(() => box.current?.focus()), [model]);
+
+  // The prompt view appearing while the panel is on screen (a sign-in completed, the
+  // accessibility screen went away) is ready for typing, as after a summon.
+  useEffect(() => {
+    let mounted = true;
+    appWindow.isVisible().then(
+      (visible) => {
+        if (mounted && visible) box.current?.focus();
+      },
+      () => undefined,
+    );
+    return () => {
+      mounted = false;
+    };
+  }, []);
 
   // A disabled box loses the focus; give it back when the answer is done.
   const wasRunning = useRef(running);
