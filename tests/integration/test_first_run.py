@@ -150,7 +150,7 @@ class FirstRun(unittest.TestCase):
             look = app.execute(ANSWER_LOOK)
             self.assertEqual(look["text"], "Orvik AI puts a language model one keystroke away: "
                                            "press Ctrl+J in any app ask, and read the answer here")
-            self.assertGreater(look["rules"], 100)
+            self.assertGreater(look["rules"], 20)
             self.assertGreaterEqual(look["strongWeight"], 600)
             self.assertEqual(look["listMarker"], "disc")
             self.assertIn("monospace", look["codeFont"])

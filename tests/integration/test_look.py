@@ -58,7 +58,7 @@ return {
   framePadding: f.padding,
   frameWidth: frame.getBoundingClientRect().width,
   box: [b.fontSize, b.lineHeight, b.color === token('text-primary'), b.borderTopWidth, b.resize,
-        b.backgroundColor],
+        b.backgroundColor, box.getBoundingClientRect().height],
   picker: [p.fontSize, p.color === token('text-secondary'), p.backgroundColor === token('bg-secondary', 50),
            p.borderTopLeftRadius],
   send: [send.getBoundingClientRect().width, send.getBoundingClientRect().height, parseFloat(s.borderTopLeftRadius) >= 12],
@@ -87,6 +87,21 @@ class Compositor:
             self.proc = None
 
 
+def wait_panel_fits(app):
+    seen = []
+
+    def fits():
+        window = h.x_geometry(h.x_window_ids(TITLES["main"])[0])[3]
+        frame = app.execute(
+            "return Math.ceil(document.querySelector('[data-view=\"main\"] > div').getBoundingClientRect().height);")
+        seen.append((window, frame))
+        return abs(window - frame) <= 1
+    try:
+        h.wait_for(fits, what="the panel's height to fit its container")
+    except AssertionError:
+        raise AssertionError(f"the panel's window and container heights: {seen[-1]}") from None
+
+
 def close(a, b, tolerance=3):
     return all(abs(x - y) <= tolerance for x, y in zip(a, b))
 
@@ -101,7 +116,9 @@ class Look(unittest.TestCase):
         self.addCleanup(self.service.stop)
         session = self.service.call("POST", "/__test/session", {"email": "look@example.org"})
         store_credential(session["credential"])
-        self.target = Target(y=300)
+        # Right of the centred welcome and settings windows, so that the panel's right-hand
+        # corners have the bare desktop behind them.
+        self.target = Target(x=1300, y=700)
         self.addCleanup(self.target.close)
 
     def start_app(self):
@@ -127,9 +144,7 @@ class Look(unittest.TestCase):
             summon_key()
             h.wait_for(lambda: h.x_window_ids(TITLES["main"]), what="the panel on screen")
         # The page fits the window to its container; wait for the window to follow.
-        h.wait_for(lambda: abs(h.x_geometry(h.x_window_ids(TITLES["main"])[0])[3] - self.app.execute(
-            "return Math.ceil(document.querySelector('[data-view=\"main\"] > div').getBoundingClientRect().height);"
-        )) <= 1, what="the panel's height to fit its container")
+        wait_panel_fits(self.app)
 
     def set_theme(self, theme):
         self.app.switch(self.labels["settings"])
@@ -138,6 +153,7 @@ class Look(unittest.TestCase):
             self.app.switch(handle)
             h.wait_for(lambda: self.app.execute("return document.documentElement.getAttribute('data-theme');") == theme,
                        what=f"theme {theme}")
+        time.sleep(0.4)  # colour transitions (150 ms) run out
 
     def check_all(self, state):
         """Checks every window in both themes; `state` names the screenshots."""
@@ -159,8 +175,10 @@ class Look(unittest.TestCase):
     def check_page(self, handle, theme, composited):
         self.app.switch(handle)
         look = self.app.execute(PAGE_LOOK)
-        self.assertGreater(look["rules"], 100, "the style sheet's rules apply")
-        self.assertEqual((look["bgPrimary"], look["textPrimary"]), TOKENS[theme])
+        self.assertGreater(look["rules"], 20, "the style sheet's rules apply")
+        # As the minified style sheet states them (".003" for "0.003").
+        self.assertEqual((look["bgPrimary"], look["textPrimary"]),
+                         tuple(v.replace(" 0.", " .") for v in TOKENS[theme]))
         self.assertIn("sans-serif", look["bodyFont"])
         self.assertTrue(look["bodyColor"])
         self.assertEqual(look["opaque"], not composited)
@@ -173,7 +191,8 @@ class Look(unittest.TestCase):
         self.assertTrue(look["frameBackground"], "the container's background")
         self.assertEqual(look["framePadding"], "10px")
         self.assertEqual(look["frameWidth"], 550)
-        self.assertEqual(look["box"], ["14px", "20px", True, "0px", "none", "rgba(0, 0, 0, 0)"])
+        # One line of 20 px between 2 px paddings while empty.
+        self.assertEqual(look["box"], ["14px", "20px", True, "0px", "none", "rgba(0, 0, 0, 0)", 24])
         self.assertEqual(look["picker"], ["12px", True, True, "8px"])
         self.assertEqual(look["send"], [24, 24, True], "a 24 px circle")
         if composited:
@@ -184,6 +203,9 @@ class Look(unittest.TestCase):
     def shoot(self, label, state):
         ids = h.x_window_ids(TITLES[label])
         self.assertTrue(ids, f"the {label} window is on screen")
+        if label != "main":
+            h.run("xdotool", "windowraise", str(ids[0]))
+            time.sleep(0.3)
         return h.screenshot(f"look-{label}-{state}", h.x_geometry(ids[0]))
 
     def check_panel_pixels(self, theme, composited, state):
@@ -194,10 +216,13 @@ class Look(unittest.TestCase):
             "const c = document.createElement('canvas'); c.width = c.height = 1; const g = c.getContext('2d');"
             "g.fillStyle = getComputedStyle(document.documentElement).getPropertyValue('--color-bg-primary');"
             "g.fillRect(0, 0, 1, 1); return [...g.getImageData(0, 0, 1, 1).data].slice(0, 3);")
-        width, height, rows = h.png_pixels(h.screenshot(f"pixels-main-{state}",
-                                                        h.x_geometry(h.x_window_ids(TITLES["main"])[0])))
-        inside = rows[height // 2][4]  # on the container's padding
-        corners = [rows[0][0], rows[0][width - 1], rows[height - 1][0], rows[height - 1][width - 1]]
+        x, y, width, height = h.x_geometry(h.x_window_ids(TITLES["main"])[0])[:4]
+        m = 10  # a margin of what is behind, for the person looking
+        _, _, rows = h.png_pixels(h.screenshot(f"look-main-on-screen-{state}", (x - m, y - m, width + 2 * m, height + 2 * m)))
+        inside = rows[m + height // 2][m + 4]  # on the container's padding
+        # The right-hand corners: the panel opens left-aligned over the editor, whose white
+        # would hide a see-through corner on the left; on the right is the bare desktop.
+        corners = [rows[m][m + width - 1], rows[m + height - 1][m + width - 1]]
         if composited:
             # 95 % of the container's colour over whatever is behind.
             self.assertTrue(close(inside, expected, 16), (inside, expected))

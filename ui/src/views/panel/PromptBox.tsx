@@ -1,4 +1,4 @@
-import { useEffect, useLayoutEffect, useRef, type KeyboardEvent } from "react";
+import { useCallback, useEffect, useLayoutEffect, useRef, type KeyboardEvent } from "react";
 import { appWindow } from "../../bridge/window";
 import { usePanelModel, usePanelState } from "./usePanelState";
 
@@ -11,12 +11,29 @@ export function PromptBox() {
   const box = useRef<HTMLTextAreaElement>(null);
 
   // Grows with its content up to 120 px, then scrolls.
-  useLayoutEffect(() => {
+  const fit = useCallback(() => {
     const element = box.current;
     if (!element) return;
     element.style.height = "auto";
+    // Without a width (a window not shown yet) every word wraps: keep the one-row height.
+    if (element.clientWidth === 0) return;
     element.style.height = `${Math.min(element.scrollHeight, PROMPT_BOX_MAX_HEIGHT)}px`;
-  }, [prompt]);
+  }, []);
+  useLayoutEffect(fit, [prompt, fit]);
+
+  // Fit again once the width is known or changes.
+  useEffect(() => {
+    const element = box.current;
+    if (!element || typeof ResizeObserver === "undefined") return;
+    let width = element.clientWidth;
+    const observer = new ResizeObserver(() => {
+      if (element.clientWidth === width) return;
+      width = element.clientWidth;
+      fit();
+    });
+    observer.observe(element);
+    return () => observer.disconnect();
+  }, [fit]);
 
   useEffect(() => model.onFocusPrompt(() => box.current?.focus()), [model]);
 

@@ -1,4 +1,4 @@
-import { useLayoutEffect, useState, type RefObject } from "react";
+import { useEffect, useLayoutEffect, useState, type RefObject } from "react";
 import { invoke } from "../../bridge/transport";
 
 export const PANEL_WIDTH = 550;
@@ -12,6 +12,22 @@ export const MENU_ROOM = 120;
  */
 export function useWindowHeight(container: RefObject<HTMLElement | null>, menuOpen: boolean, changes: unknown[]): void {
   const [lastHeight, setLastHeight] = useState<number | null>(null);
+  // The page lays itself out in its hidden window before it has its real width; when the
+  // shown window's width changes the container's height, that counts as a change too.
+  const [relayouts, setRelayouts] = useState(0);
+  useEffect(() => {
+    const element = container.current;
+    if (!element || typeof ResizeObserver === "undefined") return;
+    let width = element.getBoundingClientRect().width;
+    const observer = new ResizeObserver(() => {
+      const now = element.getBoundingClientRect().width;
+      if (now === width) return;
+      width = now;
+      setRelayouts((n) => n + 1);
+    });
+    observer.observe(element);
+    return () => observer.disconnect();
+  }, [container, ...changes]);
   useLayoutEffect(() => {
     const element = container.current;
     if (!element) return;
@@ -22,5 +38,5 @@ export function useWindowHeight(container: RefObject<HTMLElement | null>, menuOp
       () => undefined,
     );
     // Only the listed changes re-measure: an error shown or a generation starting does not.
-  }, [lastHeight, menuOpen, ...changes]);
+  }, [lastHeight, menuOpen, relayouts, ...changes]);
 }
