@@ -18,6 +18,7 @@ import unittest
 
 import orvik_harness as h
 from target_app import Target, enable_accessibility, summon_key
+from test_look import Compositor
 from test_panel import DEVSERVICE, SERVICE_PORT, Panel, approve_in_browser, clear_credential
 
 STAND_IN_PORT = 11434  # Ollama's
@@ -83,6 +84,10 @@ class FirstRun(unittest.TestCase):
     def setUp(self):
         clear_credential()
         enable_accessibility(True)
+        # Most desktops composite: the panel shows see-through and rounded, as in the README.
+        compositor = Compositor()
+        compositor.start()
+        self.addCleanup(compositor.stop)
         StandInModel.requests = []
         server = http.server.ThreadingHTTPServer(("127.0.0.1", STAND_IN_PORT), StandInModel)
         threading.Thread(target=server.serve_forever, daemon=True).start()
@@ -94,7 +99,7 @@ class FirstRun(unittest.TestCase):
         with open(self.service_log, "w") as err:
             self.service = subprocess.Popen([DEVSERVICE, "--port", str(SERVICE_PORT)], stdout=subprocess.PIPE,
                                             stderr=err, text=True)
-        self.addCleanup(lambda: (self.service.terminate(), self.service.wait(10)))
+        self.addCleanup(lambda: (self.service.terminate(), self.service.wait(10), self.service.stdout.close()))
         self.assertIn("listening on", self.service.stdout.readline())
 
         # A browser of our own: it records the address the program opens.
@@ -104,6 +109,12 @@ class FirstRun(unittest.TestCase):
             f.write(f'#!/bin/sh\nprintf "%s\\n" "$1" >> "{self.opened}"\n')
         os.chmod(os.path.join(bin_dir, "xdg-open"), 0o755)
         self.app = h.App(extra_env={"PATH": bin_dir + os.pathsep + os.environ["PATH"]})
+
+    def opened_url(self):
+        if not os.path.exists(self.opened):
+            return None
+        with open(self.opened) as f:
+            return f.read().strip()
 
     def test_a_new_user_asks_a_first_question_and_reads_the_answer(self):
         with open(self.service_log) as f:
@@ -132,7 +143,7 @@ class FirstRun(unittest.TestCase):
             rect = app.execute("const b = [...document.querySelectorAll('button')].find(b => b.textContent.trim() === 'Login');"
                                "const r = b.getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2];")
             h.run("xdotool", "mousemove", "--sync", str(round(x + rect[0])), str(round(y + rect[1])), "click", "1")
-            url = h.wait_for(lambda: os.path.exists(self.opened) and open(self.opened).read().strip(), what="the browser")
+            url = h.wait_for(self.opened_url, what="the browser")
             panel.wait_view("waiting")
             approve_in_browser(url)
             panel.wait_view("prompt", timeout=15)
