@@ -12,8 +12,7 @@ export const MENU_ROOM = 120;
  */
 export function useWindowHeight(container: RefObject<HTMLElement | null>, menuOpen: boolean, changes: unknown[]): void {
   const [lastHeight, setLastHeight] = useState<number | null>(null);
-  // The page lays itself out in its hidden window before it has its real width; when the
-  // shown window's width changes the container's height, that counts as a change too.
+  // A change of the container's width (the window shown for the first time) counts as a change.
   const [relayouts, setRelayouts] = useState(0);
   useEffect(() => {
     const element = container.current;
@@ -31,7 +30,11 @@ export function useWindowHeight(container: RefObject<HTMLElement | null>, menuOp
   useLayoutEffect(() => {
     const element = container.current;
     if (!element) return;
-    const height = element.getBoundingClientRect().height + (menuOpen ? MENU_ROOM : 0);
+    const box = element.getBoundingClientRect();
+    // A page in a window never shown yet is laid out without the window's width, and its
+    // height means nothing; the first measure at the panel's width sends the size.
+    if (Math.abs(box.width - PANEL_WIDTH) > 1) return;
+    const height = box.height + (menuOpen ? MENU_ROOM : 0);
     if (height === lastHeight) return;
     invoke("resize_window", { width: PANEL_WIDTH, height }).then(
       () => setLastHeight(height),
