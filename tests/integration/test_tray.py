@@ -98,8 +98,8 @@ class TrayMenu(unittest.TestCase):
         with Watcher() as watcher, Service(), app:
             item = watcher.wait_item()
             panel = Panel(app)
-            # The item registers only once the account check has ended (here: no credential).
-            self.assertIn(panel.view(), ("sign-in",))
+            # The account check (no credential here) has ended by the time the item exists.
+            self.assertEqual(panel.view(), "sign-in")
             self.assertEqual(item.prop("Title"), "Orvik AI")
             self.assertEqual(item.prop("IconName"), f"{APP_ID}-symbolic")
             theme = item.prop("IconThemePath")
