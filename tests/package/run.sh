@@ -5,6 +5,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 deb=${1:-$(ls "$here"/../../build/test/packages/*.deb 2>/dev/null | head -1)}
 [ -n "$deb" ] || { echo "no package: run scripts/package deb first" >&2; exit 2; }
+deb=$(realpath "$deb")
 cd "$here"
-export ORVIK_DEB=$(realpath "$deb") PYTHONPATH="$here/../integration" PYTHONDONTWRITEBYTECODE=1
+export ORVIK_DEB=$deb PYTHONPATH="$here/../integration" PYTHONDONTWRITEBYTECODE=1
 exec "$here/../integration/desktop-session.sh" -- python3 -m unittest -v test_package
