@@ -12,3 +12,7 @@ export { opener } from "./opener";
 export { httpFetch } from "./http";
 export type { HttpInit, HttpResponse } from "./http";
 export * from "./program";
+export { tray } from "./tray";
+export type { TrayIconStyle, TrayMenuItem } from "./tray";
+export { processControl } from "./process";
+export { updater } from "./updater";
