@@ -12,7 +12,7 @@ const HEADING = "text-6xl font-semibold tracking-tight text-text-primary";
 export function GreetingStep() {
   return (
     <div className="flex select-none flex-col items-center gap-6 text-center">
-      <div className="flex size-24 items-center justify-center rounded-2xl bg-gray-100 dark:bg-gray-800">
+      <div className="flex size-24 items-center justify-center rounded-lg bg-gray-100 dark:bg-gray-800">
         <img src="/logo.svg" alt="" className="pointer-events-none size-20" />
       </div>
       <h1 className={HEADING}>Welcome to Orvik AI!</h1>
@@ -110,7 +110,7 @@ export function AllSetStep({ finishing, onFinish }: { finishing: boolean; onFini
       <div className="select-none text-6xl" aria-hidden="true">
         🎉
       </div>
-      <h1 className="select-none text-4xl font-semibold tracking-tight text-text-primary">You're All Set!</h1>
+      <h1 className={"select-none " + HEADING}>You're All Set!</h1>
       <p className="max-w-md select-none text-base text-text-secondary">
         Orvik AI is ready to assist you. Remember to press <KeyCap>{shortcut.keys}</KeyCap> from any application to get
         started.
