@@ -3,6 +3,7 @@ walked with real clicks, the step-3 cards turn green when the accessibility bus
 is switched on and when the user consents to window capture, and Finish ends
 onboarding for good."""
 
+import json
 import os
 import re
 import unittest
@@ -95,3 +96,63 @@ class Onboarding(unittest.TestCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class PanelScreenshotConsent(unittest.TestCase):
+    """Screenshots switched on in the panel without consent: its warning, then our
+    own consent question; capture stays off until switched on again, and a
+    screenshot then travels with the request."""
+
+    def test_consent_through_the_panel_then_a_screenshot_travels_with_a_request(self):
+        from target_app import Target, summon_key
+        from test_panel import Panel, Service, clear_credential, store_credential
+
+        clear_credential()
+        enable_accessibility(True)
+        toggle = "button[aria-label$='screenshot capture']"
+        with Service() as service:
+            session = service.call("POST", "/__test/session", {"email": "ada@example.org"})
+            store_credential(session["credential"])
+            app = h.App()
+            app.write_store({"welcomeCompleted": True, "sendScreenshot": False})
+            with app:
+                panel = Panel(app)
+                panel.wait_view("prompt")
+                self.assertEqual(app.invoke("check_screen_recording_permissions"), {"ok": False})
+                target = Target(y=300)
+                self.addCleanup(target.close)
+                target.activate()
+                app.record_events(["app_focused", "window_hidden"])
+
+                def summon():
+                    count = len([e for e in app.recorded() if e[0] == "app_focused"])
+                    summon_key()
+                    h.wait_for(lambda: len([e for e in app.recorded() if e[0] == "app_focused"]) > count,
+                               what="the summon")
+                    h.wait_for(lambda: h.x_window_ids("Orvik AI"), what="the panel on screen")
+
+                def pressed():
+                    return app.execute("return document.querySelector(arguments[0]).getAttribute('aria-pressed');",
+                                       toggle)
+
+                summon()
+                app.click(toggle)
+                answer_native_dialog("Screen recording permission required", "Return", shot="panel-warning-dialog")
+                answer_native_dialog(CONSENT, "alt+y")
+                h.wait_for(lambda: app.invoke("check_screen_recording_permissions") == {"ok": True},
+                           what="the consent to be recorded")
+                self.assertEqual(pressed(), "false")
+                self.assertFalse(app.read_store().get("sendScreenshot"))
+
+                # The dialogs are the panel's own: it stayed on screen behind them.
+                self.assertNotIn("window_hidden", [name for name, _ in app.recorded()])
+                self.assertTrue(h.x_window_ids("Orvik AI"))
+                app.click(toggle)
+                h.wait_for(lambda: pressed() == "true", what="capture on")
+                h.wait_for(lambda: app.read_store().get("sendScreenshot") is True, what="sendScreenshot stored")
+
+                service.script(responses={"/api/generate": [{"chunks": ["Seen."]}]})
+                panel.send("What is on my screen?")
+                h.wait_for(lambda: service.requests("/api/generate"), what="the generate request")
+                body = json.loads(service.requests("/api/generate")[0]["body"])
+                self.assertTrue(body["context"]["screenshot"].startswith("iVBORw0KGgo"))
