@@ -41,6 +41,21 @@ describe("header", () => {
     else expect(shown.replace(/\s+/g, " ").trim()).toBe(`Settings ${text}`);
   });
 
+  it("keeps every default when one of the start values cannot be read", async () => {
+    const page = await browser.open({
+      label: "settings",
+      failing: { "app.version": "no version" },
+      store: { user: { email: "a@x.org", subscription: { status: "active" } }, screenShareInvisible: true },
+    });
+    await page.locator('[data-view="settings"]').waitFor();
+    await expect.poll(() => bridgeCalls(page, "app.version")).toHaveLength(1);
+    await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 100)));
+    expect(await badge(page).innerText()).toBe("Unsubscribed");
+    expect(await header(page).innerText()).not.toContain("a@x.org");
+    expect(await page.getByRole("switch").getAttribute("aria-checked")).toBe("false");
+    expect((await page.locator("footer span").innerText()).trim()).toBe("Version");
+  });
+
   it("uses the family at 10 % with a lighter text in the dark theme", async () => {
     const store = { user: { email: "a@x.org", subscription: { status: "active" } } };
     const look = async (page: Page) =>
