@@ -49,7 +49,10 @@ streamed answers from an OpenAI-compatible chat-completions endpoint.
                        env ORVIK_UPSTREAM_MODEL
   --api-key-env VAR    read the upstream API key from this environment variable
                        (default ORVIK_UPSTREAM_API_KEY)
-  --test-control       serve the /__test/ control routes used by the tests
+                       Without --upstream, the first local server that lists a model is used:
+                       Ollama (11434), llama.cpp server (8080), LM Studio (1234), vLLM (8000)
+  --no-probe           do not look for a local server when --upstream is not given
+  --test-control       serve the /__test/ control routes used by the tests (no local server is looked for)
   --quiet              do not log requests
   --help               show this text
 )";
@@ -104,6 +107,8 @@ Result<Options> parse_options(const std::vector<std::string>& args) {
             o.api_key_env = *v;
         } else if (name == "--allow-remote") {
             st = flag(o.allow_remote);
+        } else if (name == "--no-probe") {
+            st = flag(o.no_probe);
         } else if (name == "--test-control") {
             st = flag(o.test_control);
         } else if (name == "--quiet") {

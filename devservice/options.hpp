@@ -19,6 +19,7 @@ struct Options {
     std::optional<std::string> model;
     std::string api_key_env = "ORVIK_UPSTREAM_API_KEY";
     bool test_control = false;
+    bool no_probe = false;  // do not look for a local model server when no upstream is given
     bool quiet = false;
     bool help = false;
 };

@@ -9,7 +9,6 @@ import re
 import unittest
 
 import orvik_harness as h
-import x_snapshot
 from target_app import enable_accessibility
 
 WELCOME = "Welcome to Orvik AI"
@@ -31,7 +30,7 @@ def answer_native_dialog(title, keys, shot=None):
     h.run("xdotool", "windowactivate", "--sync", str(wid))
     h.wait_for(lambda: h.x_active_window() == wid, what="the dialog to take the focus")
     if shot:
-        x_snapshot.save(shot)
+        h.screenshot(shot, (0, 0) + h.screen_size())
     h.run("xdotool", "key", "--clearmodifiers", keys)
     h.wait_for(lambda: not h.x_window_ids(title), what=f"the dialog {title!r} to close")
 

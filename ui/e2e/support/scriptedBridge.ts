@@ -22,13 +22,13 @@ export interface BridgeScript {
   /** Initial settings-store values (themePreference aside). */
   store?: Record<string, unknown>;
   accessibility?: boolean;
+  /** What window.is_visible answers (default true). */
+  visible?: boolean;
   /** Answers per service path, taken in order; the last one taken repeats. */
   service?: Record<string, ScriptedReply | ScriptedReply[]>;
   /** Makes insert_text fail with this text. */
   insertFails?: string;
   screenRecording?: boolean;
-  /** The answer of window.is_visible. */
-  visible?: boolean;
   contentProtectionSupported?: boolean;
   /** Commands that reject with the given text. */
   failing?: Record<string, string>;
