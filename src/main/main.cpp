@@ -20,6 +20,7 @@
 #include "main/config_thread.hpp"
 #include "main/desktop_backend.hpp"
 #include "main/facilities.hpp"
+#include "main/page_facilities.hpp"
 #include "main/startup_hook.hpp"
 #include "main/tray_commands.hpp"
 #include "panel/panel.hpp"
@@ -27,8 +28,11 @@
 #include "panel/shell_panel_window.hpp"
 #include "shell/gtk/app_icon.hpp"
 #include "shell/gtk/ayatana_tray.hpp"
+#include "shell/gtk/gtk_ask_dialog.hpp"
+#include "shell/gtk/gtk_content_protection.hpp"
 #include "shell/gtk/gtk_dialog.hpp"
 #include "shell/gtk/gtk_shell.hpp"
+#include "shell/gtk/gtk_shell_window.hpp"
 #include "shell/gtk/gtk_log_bridge.hpp"
 #include "shell/gtk/http_facility_gtk.hpp"
 #include "shell/linux/libsecret_store.hpp"
@@ -155,6 +159,13 @@ int main(int argc, char** argv) {
             [&backend](const std::string& window_id) { return backend->window_screenshot(window_id); },
             [&panel] { return panel.hide(HideReason::Command); },
         });
+    add_page_facilities(commands, PageFacilityServices{
+                                      [](shell::Window& parent, const shell::DialogRequest& request, Reply reply) {
+                                          auto* window = dynamic_cast<gtk::GtkShellWindow*>(&parent);
+                                          gtk::ask_dialog(window ? window->gtk_window() : nullptr, request, std::move(reply));
+                                      },
+                                      gtk::content_protection_supported(),
+                                  });
 
     return shell.run([&](gtk::GtkShell& app) {
         StartupHandlers handlers{[&panel](orvik::shell::WindowEvent e) { return on_panel_window_event(panel, e); },

@@ -1,14 +1,9 @@
 // The prompt panel's state and what changes it: start, summon and hide, the prompt box,
 // the pickers, sign-in and generation. Views read snapshots through subscribe/getState.
 
-import {
-  checkAccessibilityPermissions,
-  onAppFocused,
-  onRequestAccessibility,
-  onWindowHidden,
-  requestAccessibilityPermissions,
-  type AppFocused,
-} from "../../bridge/program";
+import { onRequestAccessibility, onRequestLogout } from "../../bridge/pageEvents";
+import { checkAccessibilityPermissions, requestAccessibilityPermissions } from "../../bridge/permissions";
+import { onAppFocused, onWindowHidden, type AppFocused } from "../../bridge/program";
 import { reportFailure, trackEvent } from "../../services/analytics";
 import type { AppContext, ConversationEntry, Exchange, ShownError } from "../../services/generation/conversation";
 import { generate, type GenerationHooks } from "../../services/generation/generate";
@@ -129,6 +124,8 @@ export class PanelModel {
       onAppFocused((event) => this.summon(event)),
       onWindowHidden(() => this.hide()),
       onRequestAccessibility(() => this.#set({ accessibilityGranted: false })),
+      // Signed out in the settings window: the credential is already gone from the store.
+      onRequestLogout(() => this.signIn.signedOutElsewhere()),
     ];
     const stopReports = reportPanelStart();
     void this.checkAccessibility();
@@ -165,18 +162,25 @@ export class PanelModel {
 
   async checkAccessibility(): Promise<void> {
     try {
-      this.#set({ accessibilityGranted: await checkAccessibilityPermissions() });
+      const granted = await checkAccessibilityPermissions();
+      this.#set({ accessibilityGranted: granted === true });
     } catch {
       // A failed check leaves the flag as it was.
     }
   }
 
+  /**
+   * Here the request itself switches accessibility on, so the panel checks again at once
+   * rather than keeping the user on this screen until the next minute's check.
+   */
   async requestAccessibility(): Promise<void> {
     try {
       await requestAccessibilityPermissions();
     } catch (error) {
       reportFailure("Permission request failed", error);
+      return;
     }
+    await this.checkAccessibility();
   }
 
   summon(event: AppFocused): void {
