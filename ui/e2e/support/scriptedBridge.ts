@@ -8,6 +8,8 @@ export interface ScriptedReply {
   body?: string;
   /** The body in chunks of this many UTF-8 bytes (characters may be cut), one chunk per task. */
   chunkSize?: number;
+  /** Milliseconds between chunks (default 0: the next task), as a real stream paces them. */
+  chunkDelayMs?: number;
   /** The body as these chunks. */
   chunks?: string[];
   /** Leave the body open: the test sends chunks with __bridge.stream.push and ends it with .end. */
@@ -137,7 +139,7 @@ export function installScriptedBridge(script: BridgeScript): void {
       const next = () => {
         if (index < chunks.length) {
           sendBytes(id, chunks[index++]!);
-          setTimeout(next, 0);
+          setTimeout(next, reply.chunkDelayMs ?? 0);
         } else endBody(id);
       };
       next();

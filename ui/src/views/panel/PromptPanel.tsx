@@ -7,7 +7,15 @@ import { PanelContext, usePanelState } from "./usePanelState";
 import { useWindowHeight } from "./useWindowHeight";
 
 function PanelViews() {
-  const state = usePanelState();
+  const state = usePanelState(({ accessibilityGranted, loadingAccount, signedIn, pendingKey, prompt, exchange }) => ({
+    accessibilityGranted,
+    loadingAccount,
+    signedIn,
+    pendingKey,
+    prompt,
+    // A growing answer asks for a measure when its DOM has changed, not by re-rendering here.
+    exchangeId: exchange?.id ?? null,
+  }));
   const container = useRef<HTMLDivElement>(null);
   const [openMenus, setOpenMenus] = useState<ReadonlySet<string>>(new Set());
   const onMenuOpenChange = useCallback((picker: string, open: boolean) => {
@@ -31,7 +39,7 @@ function PanelViews() {
           : "sign-in";
 
   const menuOpen = view === "prompt" && openMenus.size > 0;
-  useWindowHeight(container, menuOpen, [view, state.prompt, state.signedIn, state.exchange]);
+  const remeasure = useWindowHeight(container, menuOpen, [view, state.prompt, state.signedIn, state.exchangeId]);
 
   switch (view) {
     case "accessibility":
@@ -39,7 +47,7 @@ function PanelViews() {
     case "loading":
       return <LoadingView containerRef={container} />;
     case "prompt":
-      return <PromptView containerRef={container} onMenuOpenChange={onMenuOpenChange} />;
+      return <PromptView containerRef={container} onMenuOpenChange={onMenuOpenChange} onAnswerShown={remeasure} />;
     default:
       return <SignInView containerRef={container} />;
   }
