@@ -43,6 +43,8 @@ streamed answers from an OpenAI-compatible chat-completions endpoint.
   --allow-remote       allow a non-loopback --host (no TLS: trusted networks only)
   --presets FILE       preset list, JSON {"presets": [{id, name, prompt}]} (default: built-in sample)
   --state FILE         keep sign-in sessions in this SQLite file across restarts
+  --releases DIR       serve the update feed from DIR: the newest orvik-ai-<version>-linux-x86_64.tar.zst
+                       that has its .minisig beside it
   --upstream URL       OpenAI-compatible base URL, e.g. http://127.0.0.1:11434/v1 (Ollama)
                        or http://127.0.0.1:8080/v1 (llama.cpp); env ORVIK_UPSTREAM_URL
   --model NAME         model to ask upstream (default: the app's choice, except "auto");
@@ -92,12 +94,13 @@ Result<Options> parse_options(const std::vector<std::string>& args) {
             auto p = parse_port(*v);
             if (!p) return p.take_error();
             o.port = *p;
-        } else if (name == "--presets" || name == "--state" || name == "--upstream" || name == "--model") {
+        } else if (name == "--presets" || name == "--state" || name == "--releases" || name == "--upstream" || name == "--model") {
             auto v = value();
             if (!v) return v.take_error();
             if (v->empty()) return error(name + " needs a non-empty value");
             if (name == "--presets") o.presets_file = *v;
             else if (name == "--state") o.state_file = *v;
+            else if (name == "--releases") o.releases_dir = *v;
             else if (name == "--upstream") o.upstream_url = *v;
             else o.model = *v;
         } else if (name == "--api-key-env") {

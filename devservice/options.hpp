@@ -15,6 +15,7 @@ struct Options {
     bool allow_remote = false;
     std::optional<std::string> presets_file;  // none: the built-in sample
     std::optional<std::string> state_file;    // none: sessions live in memory
+    std::optional<std::string> releases_dir;  // signed release bundles served as the update feed
     std::optional<std::string> upstream_url;  // OpenAI-compatible base URL, e.g. http://127.0.0.1:11434/v1
     std::optional<std::string> model;
     std::string api_key_env = "ORVIK_UPSTREAM_API_KEY";

@@ -52,6 +52,7 @@ void Service::install_routes() {
     add_account_routes(server_, ctx_);
     add_generate_route(server_, ctx_);
     add_page_routes(server_, ctx_);
+    if (ctx_.options.releases_dir) add_release_routes(server_, ctx_);
     add_fallback_routes(server_, ctx_);
 }
 

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -33,6 +35,9 @@
 #include "shell/linux/libsecret_store.hpp"
 #include "shell/linux/os_info.hpp"
 #include "shell/linux/process.hpp"
+#include "shell/linux/relaunch.hpp"
+#include "main/update_commands.hpp"
+#include "shell/update/updater.hpp"
 #include "shell/linux/xdg_autostart.hpp"
 #include "shell/log.hpp"
 
@@ -65,6 +70,26 @@ std::string self_path(const char* argv0) {
     return argv0;
 }
 
+// A per-user install runs from <root>/<version>/bin; its entry points go through <root>/current.
+bool inside(const std::filesystem::path& file, const std::filesystem::path& folder) {
+    std::error_code ec;
+    auto dir = std::filesystem::weakly_canonical(folder, ec);
+    if (ec) return false;
+    auto rel = file.lexically_relative(dir);
+    return !rel.empty() && *rel.begin() != "..";
+}
+
+void post_to_main_loop(std::function<void()> fn) {
+    auto* job = new std::function<void()>(std::move(fn));
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        [](gpointer p) -> gboolean {
+            (*static_cast<std::function<void()>*>(p))();
+            return G_SOURCE_REMOVE;
+        },
+        job, [](gpointer p) { delete static_cast<std::function<void()>*>(p); });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -87,7 +112,11 @@ int main(int argc, char** argv) {
 
     const std::string app_id = build::kAppId;
     const std::filesystem::path data_dir = shell::data_dir(app_id);
-    const std::string binary = self_path(argv[0]);
+    const std::string running_binary = self_path(argv[0]);
+    const std::filesystem::path install_root = shell::install_root();
+    const bool per_user = inside(running_binary, install_root);
+    const std::string binary = per_user ? (install_root / "current" / "bin" / "orvik-ai").string() : running_binary;
+    const std::vector<std::string> own_argv(argv, argv + argc);
     const std::string icon_root = gtk::app_icon_theme_root(binary, app_id, ORVIK_BUILD_ICON_ROOT);
     gtk::use_app_icon(app_id, icon_root);
 
@@ -123,6 +152,19 @@ int main(int argc, char** argv) {
     desktop.add_commands(commands);
     gtk::HttpFacilityGtk http(shell, {build::kServiceUrl, build::kAnalyticsUrl});
     http.add_commands(commands);
+
+    update::Updater updater(update::UpdaterConfig{
+        {std::string(build::kServiceUrl) + "/api/update?target={{target}}&arch={{arch}}&current_version={{current_version}}",
+         std::string(build::kServiceUrl) + "/latest.json"},
+        build::kUpdatePublicKey,
+        build::kVersion,
+        install_root,
+        !per_user && ::access(std::filesystem::path(running_binary).parent_path().c_str(), W_OK) != 0,
+        size_t{512} << 20,
+        size_t{1} << 20,
+        post_to_main_loop,
+    });
+    add_update_commands(commands, updater, [&] { return linux_shell::relaunch_into(binary, own_argv); });
 
     Json page_config = Json::object();
     page_config["serviceUrl"] = build::kServiceUrl;

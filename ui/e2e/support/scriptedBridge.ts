@@ -192,6 +192,8 @@ export function installScriptedBridge(script: BridgeScript): void {
     }),
     "app.version": () => "0.1.4",
     "os.info": () => ({ platform: "linux", arch: "x86_64", locale: "en-US", version: "12" }),
+    // The panel checks for updates at start; these tests find none.
+    "updater.check": () => null,
     "autostart.is_enabled": () => true,
     "autostart.enable": () => null,
     "opener.open_url": () => null,

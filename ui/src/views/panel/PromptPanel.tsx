@@ -1,4 +1,5 @@
 import { useCallback, useEffect, useRef, useState } from "react";
+import { startUpdateChecks } from "../../services/updates/updateCheck";
 import { useEscapeToHide } from "../useEscapeToHide";
 import { panelTray } from "../tray/panelTray";
 import { TrayMenu } from "../tray/trayMenu";
@@ -61,6 +62,8 @@ export function PromptPanel() {
   useEscapeToHide();
   useEffect(() => model.start(), [model]);
   useEffect(() => new TrayMenu(panelTray(model)).start(), [model]);
+  // After the first display, signed in or not.
+  useEffect(() => startUpdateChecks(), []);
   return (
     <PanelContext.Provider value={model}>
       <div data-view="main" className="contents">

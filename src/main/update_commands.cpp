@@ -1,0 +1,16 @@
+#include "main/update_commands.hpp"
+
+namespace orvik {
+
+void add_update_commands(CommandTable& t, update::Updater& updater, std::function<Status()> relaunch) {
+    t.add({"updater.check", {}, {}, [&updater](CommandContext&, const Json&, Reply reply) {
+               updater.check([reply](Result<Json> found) { reply(std::move(found)); });
+           }});
+    t.add({"updater.download_and_install", {}, {}, [&updater](CommandContext&, const Json&, Reply reply) {
+               updater.download_and_install([reply](Status s) { reply(null_or_error(s)); });
+           }});
+    // Answers only when the new process could not be started.
+    t.add({"process.relaunch", {}, [relaunch](CommandContext&, const Json&) { return null_or_error(relaunch()); }, {}});
+}
+
+}  // namespace orvik
