@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "base/json_depth.hpp"
 #include "base/stderr_line.hpp"
 #include "shell/gtk/gobject_ptr.hpp"
 #include "shell/gtk/x11_global_shortcut.hpp"
@@ -316,7 +317,7 @@ void GtkShell::handle_message(Entry& entry, const std::string& json_text, WebKit
         webkit_script_message_reply_return_error_message(reply, "bridge calls are only accepted from the app origin");
         return;
     }
-    Json msg = Json::parse(json_text, nullptr, false);
+    Json msg = json_nested_deeper_than(json_text) ? Json(nullptr) : Json::parse(json_text, nullptr, false);
     if (msg.is_discarded() || !msg.is_object() || !msg.contains("cmd") || !msg["cmd"].is_string()) {
         webkit_script_message_reply_return_error_message(reply, "invalid bridge message: expected {cmd, args}");
         return;
