@@ -7,6 +7,7 @@ import os
 import unittest
 
 import orvik_harness as h
+from test_panel import SERVICE, Service
 
 WELCOME = "Welcome to Orvik AI"
 
@@ -36,6 +37,65 @@ class DamagedStore(unittest.TestCase):
                 "window.webkit.messageHandlers.orvik.postMessage({cmd: 'store.set', args: {key: 'deep', value: v}})"
                 ".then(() => done('accepted'), e => done(String(e && e.message || e)));")
             self.assertIn("invalid bridge message", refused)
+
+
+FETCH = ("const done = arguments[arguments.length - 1];"
+         "window.orvik.invoke('http.fetch', arguments[0])"
+         ".then(v => done({ok: v}), e => done({error: String(e && e.message || e)}));")
+
+
+class HttpFacility(unittest.TestCase):
+    def test_framing_and_routing_headers_are_refused_before_anything_is_sent(self):
+        with Service() as service, h.App() as app:
+            app.switch(app.windows_by_label()["main"])
+            # A second request smuggled in the body of the first, framed by forged headers.
+            smuggled = "GET /__test/reset HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"
+            for name, value in (("Host", "127.0.0.1:18787"), ("Content-Length", "0"),
+                                ("Transfer-Encoding", "chunked"), ("Connection", "keep-alive"),
+                                ("Keep-Alive", "timeout=5"), ("TE", "trailers"), ("Trailer", "X"),
+                                ("Upgrade", "h2c"), ("Expect", "100-continue"),
+                                ("Proxy-Authorization", "x"), ("Sec-Fetch-Site", "none")):
+                with self.subTest(header=name):
+                    answer = app.execute_async(FETCH, {"url": SERVICE + "/api/presets", "method": "POST",
+                                                       "headers": {name: value, "Content-Type": "text/plain"},
+                                                       "body": smuggled})
+                    self.assertIn(f"the HTTP header {name} cannot be set by the page", answer.get("error", ""))
+            self.assertEqual(service.requests("/api/presets"), [])
+            self.assertEqual(service.requests("/__test/reset"), [])
+            # The headers the page does use still pass.
+            answer = app.execute_async(FETCH, {"url": SERVICE + "/api/presets",
+                                               "headers": {"x-orvik-version": "0.1.4", "AuthCookies": "a; b"}})
+            self.assertEqual(answer["ok"]["status"], 401)
+            self.assertEqual(service.requests("/api/presets")[0]["headers"]["authcookies"], "a; b")
+
+    def test_a_response_beyond_the_buffer_limit_ends_in_an_error(self):
+        with Service() as service, h.App() as app:
+            app.switch(app.windows_by_label()["main"])
+            service.script(responses={"/big": {"body": "x" * (17 << 20), "content_type": "text/plain"}})
+            app.execute("window.__end = null; window.orvik.listen('http.body', p => {"
+                        " if (p.error || p.done) window.__end = p; });")
+            answer = app.execute_async(FETCH, {"url": SERVICE + "/big"})
+            self.assertEqual(answer["ok"]["status"], 200)
+            end = h.wait_for(lambda: app.execute("return window.__end;"), timeout=60, what="the end of the body")
+            self.assertEqual(end.get("error"), "The response is larger than 16 MiB")
+
+    def test_requests_in_flight_are_bounded(self):
+        with Service() as service, h.App() as app:
+            app.switch(app.windows_by_label()["main"])
+            service.script(responses={"/hold": {"head_wait": "go", "repeat": True}})
+            results = app.execute_async(
+                "const done = arguments[arguments.length - 1];"
+                "const settled = [];"
+                "for (let i = 0; i < 24; i++) window.orvik.invoke('http.fetch', {url: arguments[0]})"
+                "  .then(() => settled.push('ok'), e => settled.push(String(e && e.message || e)));"
+                "setTimeout(() => done(settled), 1500);", SERVICE + "/hold")
+            refused = [r for r in results if "too many HTTP requests in flight" in r]
+            self.assertGreaterEqual(len(refused), 8, results)
+            self.assertEqual(len(results), len(refused), "the rest wait for the service")
+            service.call("POST", "/__test/release", {"gate": "go"})
+            service.script(reset=True)
+            h.wait_for(lambda: "ok" in app.execute_async(FETCH, {"url": SERVICE + "/api/me"}),
+                       what="a request to go through once the held ones ended")
 
 
 if __name__ == "__main__":

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "shell/http_origin.hpp"
+#include "shell/http_request_rules.hpp"
 #include "shell/http_stream.hpp"
 #include "shell/url_policy.hpp"
 
@@ -69,6 +70,16 @@ TEST(HttpHeaders, RefusesHeadersThatCouldSplitARequest) {
     EXPECT_FALSE(orvik::shell::valid_header("X A", "v"));
     EXPECT_FALSE(orvik::shell::valid_header("", "v"));
     EXPECT_FALSE(orvik::shell::valid_header("X:Y", "v"));
+}
+
+TEST(HttpHeaders, NamesThatFrameOrRouteTheRequestAreForbidden) {
+    for (const char* name : {"Host", "content-length", "Transfer-Encoding", "CONNECTION", "Keep-Alive", "TE",
+                             "Trailer", "Upgrade", "Expect", "Proxy-Authorization", "proxy-x", "Sec-Fetch-Site",
+                             "Cookie", "Origin"})
+        EXPECT_TRUE(orvik::shell::is_forbidden_request_header(name)) << name;
+    for (const char* name : {"AuthCookies", "Content-Type", "x-orvik-version", "Accept", "Authorization", "Hostname",
+                             "Tex", "Security"})
+        EXPECT_FALSE(orvik::shell::is_forbidden_request_header(name)) << name;
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 
 #include <glib.h>
 
+#include "base/stderr_line.hpp"
+
 #include "shell/gtk/gtk_shell.hpp"
+#include "shell/http_request_rules.hpp"
 
 namespace orvik::gtk {
 namespace {
@@ -31,6 +34,12 @@ std::string base64(const std::string& bytes) {
 HttpFacilityGtk::HttpFacilityGtk(GtkShell& shell, const std::vector<std::string>& allowed_base_urls)
     : shell_(shell), policy_(allowed_base_urls) {}
 
+HttpFacilityGtk::~HttpFacilityGtk() {
+    for (auto& [id, stream] : streams_) stream->abort();
+    if (!shell::HttpStream::wait_for_all(std::chrono::seconds(3)))
+        stderr_line("HTTP transfers still running at quit: ", std::to_string(streams_.size()));
+}
+
 void HttpFacilityGtk::add_commands(CommandTable& table) {
     table.add({"http.fetch",
                {{"url", ArgType::String},
@@ -51,6 +60,10 @@ void HttpFacilityGtk::fetch(CommandContext& ctx, const Json& args, Reply reply) 
     shell::HttpRequest req;
     req.url = args["url"].get<std::string>();
     if (std::string why = policy_.check(req.url); !why.empty()) return reply(Error{why});
+    if (streams_.size() >= shell::kMaxRequestsInFlight)
+        return reply(Error{"too many HTTP requests in flight (at most " +
+                           std::to_string(shell::kMaxRequestsInFlight) + ")"});
+    req.max_body_bytes = shell::kMaxResponseBytes;
     if (auto m = args.find("method"); m != args.end() && m->is_string()) req.method = m->get<std::string>();
     static const char* kMethods[] = {"GET", "POST", "PUT", "PATCH", "DELETE", "HEAD"};
     if (std::find(std::begin(kMethods), std::end(kMethods), req.method) == std::end(kMethods))
@@ -59,6 +72,8 @@ void HttpFacilityGtk::fetch(CommandContext& ctx, const Json& args, Reply reply) 
         for (auto it = h->begin(); it != h->end(); ++it) {
             if (!it.value().is_string() || !shell::valid_header(it.key(), it.value().get<std::string>()))
                 return reply(Error{"invalid HTTP header " + it.key()});
+            if (shell::is_forbidden_request_header(it.key()))
+                return reply(Error{"the HTTP header " + it.key() + " cannot be set by the page"});
             req.headers.emplace_back(it.key(), it.value().get<std::string>());
         }
     }
