@@ -39,6 +39,43 @@ class DamagedStore(unittest.TestCase):
             self.assertIn("invalid bridge message", refused)
 
 
+class Screenshots(unittest.TestCase):
+    NOT_OURS = "Only a screenshot that the program wrote can be read"
+
+    def test_only_the_programs_own_screenshots_are_read_and_deleted(self):
+        app = h.App()
+        shots = os.path.join(app.data_dir, "screenshots")
+        os.makedirs(shots)
+        stale = os.path.join(shots, "window-42.png")
+        with open(stale, "wb") as f:
+            f.write(b"left by an earlier run")
+        secret = os.path.join(app.home, "id_ed25519")
+        with open(secret, "w") as f:
+            f.write("PRIVATE KEY")
+        with app:
+            app.switch(app.windows_by_label()["main"])
+            self.assertFalse(os.path.exists(stale), "the folder is swept at start")
+            os.symlink(secret, os.path.join(shots, "window-1.png"))
+            os.mkfifo(os.path.join(shots, "window-2.png"))
+            for path in (secret, os.path.join(shots, "..", "..", "..", "id_ed25519"),
+                         os.path.join(shots, "window-1.png"), os.path.join(shots, "window-2.png"), "/dev/zero"):
+                with self.subTest(path=path):
+                    self.assertEqual(app.invoke("read_screenshot_as_base64", {"path": path}), {"error": self.NOT_OURS})
+            with open(secret) as f:
+                self.assertEqual(f.read(), "PRIVATE KEY")
+            self.assertTrue(os.path.islink(os.path.join(shots, "window-1.png")))
+            # A file the program could have written is read and then removed.
+            own = os.path.join(shots, "window-3.png")
+            with open(own, "wb") as f:
+                f.write(b"abc")
+            self.assertEqual(app.invoke("read_screenshot_as_base64", {"path": own}), {"ok": "YWJj"})
+            self.assertFalse(os.path.exists(own))
+            # Only the window the last capture named may be captured; nothing was captured yet.
+            wid = str(h.x_window_ids(WELCOME)[0]) if h.x_window_ids(WELCOME) else "4194305"
+            self.assertEqual(app.invoke("window.screenshot", {"windowId": wid}),
+                             {"error": "Only the window of the last capture can be captured"})
+
+
 FETCH = ("const done = arguments[arguments.length - 1];"
          "window.orvik.invoke('http.fetch', arguments[0])"
          ".then(v => done({ok: v}), e => done({error: String(e && e.message || e)}));")
