@@ -76,6 +76,22 @@ class Screenshots(unittest.TestCase):
                              {"error": "Only the window of the last capture can be captured"})
 
 
+class NumbersFromThePage(unittest.TestCase):
+    def test_numbers_out_of_range_are_refused_before_becoming_integers(self):
+        with h.App() as app:
+            app.switch(app.windows_by_label()["main"])
+            for width, height in ((1e300, 100), (100, -1e300), (40000, 100), (0.5, 100)):
+                with self.subTest(size=(width, height)):
+                    answer = app.invoke("resize_window", {"width": width, "height": height})
+                    self.assertIn("invalid window size", answer.get("error", ""))
+            self.assertEqual(app.invoke("resize_window", {"width": 420.5, "height": 300}), {"ok": None})
+            for code in (1e300, -1, 256, 1.5):
+                with self.subTest(code=code):
+                    self.assertEqual(app.invoke("process.exit", {"code": code}),
+                                     {"error": "the exit code must be a whole number from 0 to 255"})
+            self.assertEqual(app.invoke("app.version"), {"ok": "0.1.4"}, "the program is still running")
+
+
 FETCH = ("const done = arguments[arguments.length - 1];"
          "window.orvik.invoke('http.fetch', arguments[0])"
          ".then(v => done({ok: v}), e => done({error: String(e && e.message || e)}));")
