@@ -157,7 +157,7 @@ void JsonFileStore::flush() {
 
 Status JsonFileStore::write_locked() {
     if (!dirty_ && std::filesystem::exists(file_)) return {};
-    const std::string text = data_.dump(2) + "\n";
+    const std::string text = data_.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
     if (Status s = write_file_atomically(file_, text); !s) return s;
     dirty_ = false;
     // The backup is only ever replaced by content that was just written whole.

@@ -3,11 +3,14 @@ applications' windows, the service) must neither end it nor reach what they
 must not: each case is an attack that once worked against the real program."""
 
 import glob
+import http.server
 import os
+import threading
 import unittest
 
 import orvik_harness as h
-from test_panel import SERVICE, Service
+from test_desktop import Summon
+from test_panel import SERVICE, SERVICE_PORT, Service
 
 WELCOME = "Welcome to Orvik AI"
 
@@ -149,6 +152,50 @@ class HttpFacility(unittest.TestCase):
             service.script(reset=True)
             h.wait_for(lambda: "ok" in app.execute_async(FETCH, {"url": SERVICE + "/api/me"}),
                        what="a request to go through once the held ones ended")
+
+
+class LatinOneWindowClass(Summon):
+    wm_class = "Caf\udce9"  # the byte 0xE9 alone in WM_CLASS: Latin-1, not UTF-8
+
+    def test_the_summon_carries_a_replacement_character_and_the_program_runs_on(self):
+        payload = self.summon()
+        self.assertEqual(payload["name"], "Caf\ufffd")
+        self.assertEqual(self.invoke("app.version"), {"ok": "0.1.4"})
+
+
+class LatinOneHeaderHandler(http.server.BaseHTTPRequestHandler):
+    def do_GET(self):
+        body = b'{"id": "u1"}'
+        self.send_response(200)
+        self.send_header("Content-Type", "application/json")
+        self.send_header("X-Note", "Caf\xe9")  # written as the single byte 0xE9
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def log_message(self, *args):
+        pass
+
+
+def bind_service_port():
+    # Connections of the reference service from earlier tests may hold the port a while.
+    try:
+        return http.server.HTTPServer(("127.0.0.1", SERVICE_PORT), LatinOneHeaderHandler)
+    except OSError:
+        return None
+
+
+class ServiceHeaders(unittest.TestCase):
+    def test_a_header_that_is_not_utf8_reaches_the_page_repaired(self):
+        server = h.wait_for(bind_service_port, timeout=90, interval=1, what="the service port to come free")
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+        self.addCleanup(server.server_close)
+        self.addCleanup(server.shutdown)
+        with h.App() as app:
+            app.switch(app.windows_by_label()["main"])
+            answer = app.execute_async(FETCH, {"url": SERVICE + "/api/me"})
+            self.assertEqual(answer["ok"]["headers"]["x-note"], "Caf\ufffd")
+            self.assertEqual(app.invoke("app.version"), {"ok": "0.1.4"}, "the program is still running")
 
 
 if __name__ == "__main__":

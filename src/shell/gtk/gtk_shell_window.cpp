@@ -1,6 +1,7 @@
 #include "shell/gtk/gtk_shell_window.hpp"
 
 #include "base/int_range.hpp"
+#include "shell/gtk/glib_guard.hpp"
 
 #include "shell/gtk/x11_includes.hpp"
 
@@ -88,16 +89,18 @@ shell::CloseDecision GtkShellWindow::dispatch(shell::WindowEvent e) {
 
 gboolean GtkShellWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
     auto* w = static_cast<GtkShellWindow*>(self);
-    return w->dispatch(shell::WindowEvent::CloseRequested) == shell::CloseDecision::Prevent;
+    return guarded_or(FALSE, "the close request handler", [&]() -> gboolean {
+        return w->dispatch(shell::WindowEvent::CloseRequested) == shell::CloseDecision::Prevent;
+    });
 }
 
 gboolean GtkShellWindow::on_focus_in(GtkWidget*, GdkEvent*, gpointer self) {
-    static_cast<GtkShellWindow*>(self)->dispatch(shell::WindowEvent::FocusGained);
+    guarded("the focus handler", [&] { static_cast<GtkShellWindow*>(self)->dispatch(shell::WindowEvent::FocusGained); });
     return FALSE;
 }
 
 gboolean GtkShellWindow::on_focus_out(GtkWidget*, GdkEvent*, gpointer self) {
-    static_cast<GtkShellWindow*>(self)->dispatch(shell::WindowEvent::FocusLost);
+    guarded("the focus loss handler", [&] { static_cast<GtkShellWindow*>(self)->dispatch(shell::WindowEvent::FocusLost); });
     return FALSE;
 }
 
@@ -113,7 +116,7 @@ gboolean GtkShellWindow::on_button_press(GtkWidget*, GdkEventButton* e, gpointer
 void GtkShellWindow::on_destroy(GtkWidget*, gpointer self) {
     auto* w = static_cast<GtkShellWindow*>(self);
     w->window_ = nullptr;
-    if (w->on_destroyed_) w->on_destroyed_();
+    if (w->on_destroyed_) guarded("the window destroy handler", w->on_destroyed_);
 }
 
 Status GtkShellWindow::show() {

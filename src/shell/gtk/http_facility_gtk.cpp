@@ -4,6 +4,7 @@
 
 #include "base/stderr_line.hpp"
 
+#include "shell/gtk/glib_guard.hpp"
 #include "shell/gtk/gtk_shell.hpp"
 #include "shell/http_request_rules.hpp"
 
@@ -16,7 +17,7 @@ void post(std::function<void()> fn) {
     g_idle_add_full(
         G_PRIORITY_DEFAULT,
         [](gpointer p) -> gboolean {
-            (*static_cast<std::function<void()>*>(p))();
+            guarded("an HTTP transfer callback", *static_cast<std::function<void()>*>(p));
             return G_SOURCE_REMOVE;
         },
         job, [](gpointer p) { delete static_cast<std::function<void()>*>(p); });
