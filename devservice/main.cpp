@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/stderr_line.hpp"
+#include "local_model_probe.hpp"
 #include "options.hpp"
 #include "service.hpp"
 
@@ -34,6 +35,16 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
 
     curl_global_init(CURL_GLOBAL_DEFAULT);
+    // Scripted runs answer from their script; an explicit upstream needs no search.
+    if (!options->upstream_url && !options->test_control && !options->no_probe) {
+        const auto& servers = common_local_servers();
+        auto found = probe_local_servers(servers, std::chrono::milliseconds(500));
+        orvik::stderr_line("orvik-devservice: ", probe_report(found, servers));
+        if (found) {
+            options->upstream_url = found->base_url;
+            if (!options->model) options->model = found->model;
+        }
+    }
     auto service = Service::create(*options);
     if (!service) {
         orvik::stderr_line("orvik-devservice: ", service.error());

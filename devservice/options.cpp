@@ -62,7 +62,10 @@ streamed answers from an OpenAI-compatible chat-completions endpoint.
                        seconds to wait for the model's first text (default 60)
   --max-generations N  answers streamed at once, beyond that 503 (default 16, at most 31)
   --session-days N     sign-in sessions expire after N days (default 30)
-  --test-control       serve the /__test/ control routes used by the tests
+                       Without --upstream, the first local server that lists a model is used:
+                       Ollama (11434), llama.cpp server (8080), LM Studio (1234), vLLM (8000)
+  --no-probe           do not look for a local server when --upstream is not given
+  --test-control       serve the /__test/ control routes used by the tests (no local server is looked for)
   --quiet              do not log requests
   --help               show this text
 )";
@@ -126,6 +129,8 @@ Result<Options> parse_options(const std::vector<std::string>& args) {
             o.api_key_env = *v;
         } else if (name == "--allow-remote") {
             st = flag(o.allow_remote);
+        } else if (name == "--no-probe") {
+            st = flag(o.no_probe);
         } else if (name == "--test-control") {
             st = flag(o.test_control);
         } else if (name == "--quiet") {

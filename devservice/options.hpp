@@ -25,6 +25,7 @@ struct Options {
     int max_generations = 16;      // answers streamed at once; stays below kServiceWorkers
     int session_days = 30;         // a session expires this long after sign-in
     bool test_control = false;
+    bool no_probe = false;  // do not look for a local model server when no upstream is given
     bool quiet = false;
     bool help = false;
 };

@@ -79,7 +79,7 @@ std::string read_from(int fd, const std::string& stop_at) {
 }  // namespace
 
 ServiceProcess::ServiceProcess(std::vector<std::string> args, std::map<std::string, std::string> env) {
-    args.insert(args.begin(), {"--port", "0", "--quiet"});
+    args.insert(args.begin(), {"--port", "0", "--quiet", "--no-probe"});
     Spawned s = spawn(std::move(args), env, false);
     pid_ = s.pid;
     if (pid_ < 0) return;

@@ -226,3 +226,66 @@ def screen_size():
             w, h = line.split()[1].split("x")
             return int(w), int(h)
     raise AssertionError("no screen size")
+
+
+# -- What the screen shows
+
+XSHOT = os.path.join(os.environ.get("ORVIK_BUILD_DIR", ""), "tests", "fixtures", "orvik-xshot")
+
+
+def output_dir():
+    """The test output folder: screenshots for a person to look at."""
+    path = os.environ.get("ORVIK_TEST_OUTPUT") or os.path.join(os.environ.get("ORVIK_BUILD_DIR", "/tmp"), "test-output")
+    os.makedirs(path, exist_ok=True)
+    return path
+
+
+def screenshot(name, geometry):
+    """Writes the screen area of `geometry` (x, y, w, h, ...) to NAME.png in the output folder; answers the path."""
+    path = os.path.join(output_dir(), name + ".png")
+    x, y, w, hgt = geometry[:4]
+    r = run(XSHOT, path, str(x), str(y), str(w), str(hgt))
+    if r.returncode != 0:
+        raise AssertionError(f"screenshot {name}: {r.stderr}")
+    return path
+
+
+def png_pixels(path):
+    """Decodes an 8-bit RGB or RGBA PNG without interlacing: (width, height, rows of (r, g, b) tuples)."""
+    import struct
+    import zlib
+    with open(path, "rb") as f:
+        data = f.read()
+    assert data[:8] == b"\x89PNG\r\n\x1a\n", path
+    pos, idat, width = 8, b"", 0
+    while pos < len(data):
+        length, kind = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if kind == b"IHDR":
+            width, height, depth, colour, _, _, interlace = struct.unpack(">IIBBBBB", body)
+            assert depth == 8 and colour in (2, 6) and interlace == 0, (depth, colour, interlace)
+            bpp = 3 if colour == 2 else 4
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + length
+    raw = zlib.decompress(idat)
+    stride = width * bpp
+    rows, prev = [], bytearray(stride)
+    for y in range(height):
+        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - bpp] if i >= bpp else 0
+            b, c = prev[i], prev[i - bpp] if i >= bpp else 0
+            if kind == 1:
+                line[i] = (line[i] + a) & 255
+            elif kind == 2:
+                line[i] = (line[i] + b) & 255
+            elif kind == 3:
+                line[i] = (line[i] + (a + b) // 2) & 255
+            elif kind == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+        rows.append([tuple(line[x * bpp:x * bpp + 3]) for x in range(width)])
+        prev = line
+    return width, height, rows

@@ -133,3 +133,17 @@ it("grows with its content up to 120 px, then scrolls", async () => {
   await promptBox(page).fill("short");
   expect(await height()).toBe(one);
 });
+
+describe("focus when the prompt view appears", () => {
+  it.each([
+    [true, "Prompt"],
+    [false, null],
+  ])("with the panel shown = %s the focused element is %s", async (visible, focused) => {
+    const page = await openPromptView(browser, { visible });
+    await expect
+      .poll(() => page.evaluate(() => window.__bridge.calls.some((call) => call.cmd === "window.is_visible")))
+      .toBe(true);
+    await settle(page);
+    expect(await page.evaluate(() => document.activeElement?.getAttribute("aria-label") ?? null)).toBe(focused);
+  });
+});

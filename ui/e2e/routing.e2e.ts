@@ -67,6 +67,28 @@ describe("panel frame", () => {
     });
   });
 
+  it("fills its window with square corners while the root is marked opaque", async () => {
+    const page = await browser.open({ label: "main" });
+    await page.locator('[data-panel-view="sign-in"]').waitFor();
+    const look = () =>
+      container(page).evaluate((frame) => {
+        const probe = document.createElement("i");
+        probe.style.color = "var(--color-bg-primary)";
+        document.body.append(probe);
+        const bgPrimary = getComputedStyle(probe).color;
+        probe.remove();
+        const style = getComputedStyle(frame);
+        return {
+          radius: style.borderRadius,
+          opaqueFrame: style.backgroundColor === bgPrimary,
+          opaquePage: getComputedStyle(document.body).backgroundColor === bgPrimary,
+        };
+      });
+    expect(await look()).toEqual({ radius: "12px", opaqueFrame: false, opaquePage: false });
+    await page.evaluate(() => document.documentElement.classList.add("opaque"));
+    expect(await look()).toEqual({ radius: "0px", opaqueFrame: true, opaquePage: true });
+  });
+
   it.each([
     ["main", 1],
     ["welcome", 0],

@@ -272,6 +272,9 @@ void GtkShell::on_scheme_request(WebKitURISchemeRequest* request, gpointer p) {
     webkit_uri_scheme_response_set_status(response.get(), 200, nullptr);
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     soup_message_headers_append(headers, "Content-Security-Policy", kContentSecurityPolicy);
+    // Headers set here replace the response's own: without Content-Type among
+    // them, nosniff makes WebKit refuse the style sheet.
+    soup_message_headers_append(headers, "Content-Type", asset->mime);
     soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
     soup_message_headers_append(headers, "Cache-Control", "no-store");
     webkit_uri_scheme_response_set_http_headers(response.get(), headers);

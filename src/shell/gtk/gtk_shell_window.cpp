@@ -54,9 +54,8 @@ GtkShellWindow::GtkShellWindow(const WindowSpec& spec, WebKitWebContext* context
         gtk_widget_set_app_paintable(GTK_WIDGET(window_), TRUE);
         if (GdkVisual* rgba = gdk_screen_get_rgba_visual(gtk_window_get_screen(window_)))
             gtk_widget_set_visual(GTK_WIDGET(window_), rgba);
-        GdkRGBA clear{0, 0, 0, 0};
-        webkit_web_view_set_background_color(view_, &clear);
     }
+    opacity_ = std::make_unique<WindowOpacity>(window_, view_, content, spec.transparent);
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
     gtk_widget_show(GTK_WIDGET(view_));
 
@@ -70,6 +69,7 @@ GtkShellWindow::GtkShellWindow(const WindowSpec& spec, WebKitWebContext* context
 }
 
 GtkShellWindow::~GtkShellWindow() {
+    opacity_.reset();
     if (window_) {
         g_signal_handlers_disconnect_by_data(window_, this);
         g_signal_handlers_disconnect_by_data(view_, this);
@@ -115,6 +115,7 @@ gboolean GtkShellWindow::on_button_press(GtkWidget*, GdkEventButton* e, gpointer
 
 void GtkShellWindow::on_destroy(GtkWidget*, gpointer self) {
     auto* w = static_cast<GtkShellWindow*>(self);
+    w->opacity_.reset();
     w->window_ = nullptr;
     if (w->on_destroyed_) guarded("the window destroy handler", w->on_destroyed_);
 }

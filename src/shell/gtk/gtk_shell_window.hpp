@@ -5,11 +5,13 @@
 #include <webkit2/webkit2.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "main/window_set.hpp"
 #include "shell/application.hpp"
 #include "shell/window.hpp"
+#include "shell/gtk/window_opacity.hpp"
 
 namespace orvik::gtk {
 
@@ -59,6 +61,7 @@ private:
     shell::WindowEventHandler handler_;
     std::function<void()> on_destroyed_;
     bool content_protected_ = false;
+    std::unique_ptr<WindowOpacity> opacity_;
     // The press that a drag request from the page refers to.
     guint last_button_ = 0;
     gint last_x_root_ = 0;

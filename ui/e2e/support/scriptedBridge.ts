@@ -22,6 +22,8 @@ export interface BridgeScript {
   /** Initial settings-store values (themePreference aside). */
   store?: Record<string, unknown>;
   accessibility?: boolean;
+  /** What window.is_visible answers (default true). */
+  visible?: boolean;
   /** Answers per service path, taken in order; the last one taken repeats. */
   service?: Record<string, ScriptedReply | ScriptedReply[]>;
   /** Makes insert_text fail with this text. */
@@ -147,7 +149,7 @@ export function installScriptedBridge(script: BridgeScript): void {
   const answers: Record<string, (args: Record<string, unknown>) => unknown> = {
     "window.label": () => labelAnswered.then(() => script.label),
     "window.start_dragging": () => null,
-    "window.is_visible": () => true,
+    "window.is_visible": () => script.visible ?? true,
     "window.screenshot": (args) => `/tmp/window-${String(args.windowId)}.png`,
     "store.get": (args) => (String(args.key) in store ? store[String(args.key)] : null),
     "store.set": (args) => {

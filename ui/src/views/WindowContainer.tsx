@@ -18,7 +18,8 @@ function onMouseDown(event: MouseEvent<HTMLDivElement>): void {
 export function WindowContainer({ children, className, ref }: WindowContainerProps) {
   const classes =
     "relative flex h-full min-h-[104px] w-full flex-col rounded-lg border " +
-    "border-border-primary/50 bg-bg-primary/95 p-[10px] backdrop-blur-xl";
+    "border-border-primary/50 bg-bg-primary/95 p-[10px] backdrop-blur-xl " +
+    "opaque:rounded-none opaque:bg-bg-primary opaque:backdrop-blur-none";
   return (
     <div ref={ref} className={className ? `${classes} ${className}` : classes} onMouseDown={onMouseDown}>
       {children}

@@ -1,4 +1,5 @@
-import { useEffect, useLayoutEffect, useRef, type KeyboardEvent } from "react";
+import { useCallback, useEffect, useLayoutEffect, useRef, type KeyboardEvent } from "react";
+import { appWindow } from "../../bridge/window";
 import { usePanelModel, usePanelState } from "./usePanelState";
 
 export const PROMPT_BOX_MAX_HEIGHT = 120;
@@ -10,14 +11,46 @@ export function PromptBox() {
   const box = useRef<HTMLTextAreaElement>(null);
 
   // Grows with its content up to 120 px, then scrolls.
-  useLayoutEffect(() => {
+  const fit = useCallback(() => {
     const element = box.current;
     if (!element) return;
     element.style.height = "auto";
+    // Without a width (a window not shown yet) every word wraps: keep the one-row height.
+    if (element.clientWidth === 0) return;
     element.style.height = `${Math.min(element.scrollHeight, PROMPT_BOX_MAX_HEIGHT)}px`;
-  }, [prompt]);
+  }, []);
+  useLayoutEffect(fit, [prompt, fit]);
+
+  // Fit again once the width is known or changes.
+  useEffect(() => {
+    const element = box.current;
+    if (!element || typeof ResizeObserver === "undefined") return;
+    let width = element.clientWidth;
+    const observer = new ResizeObserver(() => {
+      if (element.clientWidth === width) return;
+      width = element.clientWidth;
+      fit();
+    });
+    observer.observe(element);
+    return () => observer.disconnect();
+  }, [fit]);
 
   useEffect(() => model.onFocusPrompt(() => box.current?.focus()), [model]);
+
+  // The prompt view appearing while the panel is on screen (a sign-in completed, the
+  // accessibility screen went away) is ready for typing, as after a summon.
+  useEffect(() => {
+    let mounted = true;
+    appWindow.isVisible().then(
+      (visible) => {
+        if (mounted && visible) box.current?.focus();
+      },
+      () => undefined,
+    );
+    return () => {
+      mounted = false;
+    };
+  }, []);
 
   // A disabled box loses the focus; give it back when the answer is done.
   const wasRunning = useRef(running);
