@@ -198,5 +198,12 @@ class ServiceHeaders(unittest.TestCase):
             self.assertEqual(app.invoke("app.version"), {"ok": "0.1.4"}, "the program is still running")
 
 
+def tearDownModule():
+    # The reference service's closed connections hold its port for up to a minute;
+    # the next module's service must be able to listen on it.
+    h.wait_for(lambda: (server := bind_service_port()) and (server.server_close() or True),
+               timeout=90, interval=1, what="the service port to come free")
+
+
 if __name__ == "__main__":
     unittest.main()
