@@ -18,7 +18,10 @@
 #include "main/desktop_wiring.hpp"
 #include "main/facilities.hpp"
 #include "main/startup_hook.hpp"
+#include "main/tray_commands.hpp"
 #include "shell/app_paths.hpp"
+#include "shell/gtk/app_icon.hpp"
+#include "shell/gtk/ayatana_tray.hpp"
 #include "shell/gtk/gtk_dialog.hpp"
 #include "shell/gtk/gtk_shell.hpp"
 #include "shell/gtk/gtk_log_bridge.hpp"
@@ -80,10 +83,13 @@ int main(int argc, char** argv) {
 
     const std::string app_id = build::kAppId;
     const std::filesystem::path data_dir = shell::data_dir(app_id);
+    const std::string binary = self_path(argv[0]);
+    const std::string icon_root = gtk::app_icon_theme_root(binary, app_id, ORVIK_BUILD_ICON_ROOT);
+    gtk::use_app_icon(app_id, icon_root);
 
     // Facilities, in order. Process control and the updater need no set-up of
     // their own here; the store opens on first use through the shell.
-    linux_shell::XdgAutostart autostart(shell::config_home() / "autostart", app_id, self_path(argv[0]));
+    linux_shell::XdgAutostart autostart(shell::config_home() / "autostart", app_id, binary);
     shell::Log log(shell::log_dir(app_id) / "orvik-ai.log");
     shell::set_global_log(&log);
     gtk::route_glib_log_to(log);
@@ -120,6 +126,12 @@ int main(int argc, char** argv) {
     page_config["analyticsProject"] = build::kAnalyticsProject;
     page_config["appId"] = app_id;
     page_config["automation"] = args.automation;
+    add_tray_commands(commands, std::make_shared<gtk::AyatanaTray>(
+                                    app_id, gtk::TrayIcons{app_id + "-symbolic", app_id, icon_root},
+                                    [&shell](const std::string& id) {
+                                        if (Status s = shell.emit("tray.item_clicked", Json{{"id", id}}); !s)
+                                            stderr_line("Failed to report a tray click: ", s.error());
+                                    }));
     add_facility_commands(
         commands,
         FacilityServices{

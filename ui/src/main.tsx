@@ -2,6 +2,7 @@ import { createRoot } from "react-dom/client";
 import { installBridge } from "./bridge/transport";
 import { createAnalytics } from "./services/analytics";
 import { ensureLaunchAtLogin } from "./services/launchAtLogin";
+import { installUpdateTestHook } from "./services/updates/testHook";
 import { ThemeProvider } from "./theme/ThemeProvider";
 import { Router } from "./views/Router";
 import "./styles.css";
@@ -10,6 +11,7 @@ import "./styles.css";
 installBridge();
 createAnalytics();
 void ensureLaunchAtLogin();
+void installUpdateTestHook();
 
 const root = document.getElementById("root");
 if (!root) throw new Error("page has no #root element");

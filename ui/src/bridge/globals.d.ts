@@ -12,6 +12,8 @@ declare global {
       invoke<T = unknown>(cmd: string, args?: InvokeArgs): Promise<T>;
       listen(event: string, handler: EventHandler): () => void;
     };
+    /** Test builds only: lets the integration tests step page state they cannot reach otherwise. */
+    __orvikTest?: { setUpdateState(state: string): void };
   }
 }
 

@@ -9,3 +9,7 @@ export function hideWindow(): Promise<null> {
 export function setThemePreference(theme: string): Promise<null> {
   return invoke<null>("set_theme_preference", { theme });
 }
+
+export function openSettingsWindow(): Promise<null> {
+  return invoke<null>("open_settings_window");
+}

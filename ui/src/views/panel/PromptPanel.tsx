@@ -1,5 +1,7 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { useEscapeToHide } from "../useEscapeToHide";
+import { panelTray } from "../tray/panelTray";
+import { TrayMenu } from "../tray/trayMenu";
 import { PanelModel } from "./panelModel";
 import { PromptView } from "./PromptView";
 import { AccessibilityView, LoadingView, SignInView } from "./SimpleViews";
@@ -50,6 +52,7 @@ export function PromptPanel() {
   const [model] = useState(() => new PanelModel());
   useEscapeToHide();
   useEffect(() => model.start(), [model]);
+  useEffect(() => new TrayMenu(panelTray(model)).start(), [model]);
   return (
     <PanelContext.Provider value={model}>
       <div data-view="main" className="contents">

@@ -1,0 +1,22 @@
+// The page's update state: what the tray's update entry shows. It starts `idle`
+// at every page load and is never stored.
+
+export type UpdateState = "idle" | "checking" | "downloading" | "restart";
+
+let current: UpdateState = "idle";
+const listeners = new Set<() => void>();
+
+export function getUpdateState(): UpdateState {
+  return current;
+}
+
+export function setUpdateState(next: UpdateState): void {
+  if (next === current) return;
+  current = next;
+  for (const listener of [...listeners]) listener();
+}
+
+export function subscribeUpdateState(listener: () => void): () => void {
+  listeners.add(listener);
+  return () => listeners.delete(listener);
+}
