@@ -177,17 +177,23 @@ class LatinOneHeaderHandler(http.server.BaseHTTPRequestHandler):
         pass
 
 
+class ServicePortServer(http.server.HTTPServer):
+    # As the reference service's HTTP library binds: SO_REUSEPORT alone. Closed
+    # connections then never keep the service from listening again after this test.
+    allow_reuse_address = False
+    allow_reuse_port = True
+
+
 def bind_service_port():
-    # Connections of the reference service from earlier tests may hold the port a while.
     try:
-        return http.server.HTTPServer(("127.0.0.1", SERVICE_PORT), LatinOneHeaderHandler)
+        return ServicePortServer(("127.0.0.1", SERVICE_PORT), LatinOneHeaderHandler)
     except OSError:
         return None
 
 
 class ServiceHeaders(unittest.TestCase):
     def test_a_header_that_is_not_utf8_reaches_the_page_repaired(self):
-        server = h.wait_for(bind_service_port, timeout=90, interval=1, what="the service port to come free")
+        server = h.wait_for(bind_service_port, timeout=10, what="the service port")
         threading.Thread(target=server.serve_forever, daemon=True).start()
         self.addCleanup(server.server_close)
         self.addCleanup(server.shutdown)
@@ -196,13 +202,6 @@ class ServiceHeaders(unittest.TestCase):
             answer = app.execute_async(FETCH, {"url": SERVICE + "/api/me"})
             self.assertEqual(answer["ok"]["headers"]["x-note"], "Caf\ufffd")
             self.assertEqual(app.invoke("app.version"), {"ok": "0.1.4"}, "the program is still running")
-
-
-def tearDownModule():
-    # The reference service's closed connections hold its port for up to a minute;
-    # the next module's service must be able to listen on it.
-    h.wait_for(lambda: (server := bind_service_port()) and (server.server_close() or True),
-               timeout=90, interval=1, what="the service port to come free")
 
 
 if __name__ == "__main__":
