@@ -17,13 +17,17 @@
 #include "main/config_thread.hpp"
 #include "main/desktop_wiring.hpp"
 #include "main/facilities.hpp"
+#include "main/page_facilities.hpp"
 #include "main/startup_hook.hpp"
 #include "main/tray_commands.hpp"
 #include "shell/app_paths.hpp"
 #include "shell/gtk/app_icon.hpp"
 #include "shell/gtk/ayatana_tray.hpp"
+#include "shell/gtk/gtk_ask_dialog.hpp"
+#include "shell/gtk/gtk_content_protection.hpp"
 #include "shell/gtk/gtk_dialog.hpp"
 #include "shell/gtk/gtk_shell.hpp"
+#include "shell/gtk/gtk_shell_window.hpp"
 #include "shell/gtk/gtk_log_bridge.hpp"
 #include "shell/gtk/http_facility_gtk.hpp"
 #include "shell/linux/libsecret_store.hpp"
@@ -147,6 +151,13 @@ int main(int argc, char** argv) {
             [&shell](int code) { shell.quit(code); },
             desktop.window_screenshot,
         });
+    add_page_facilities(commands, PageFacilityServices{
+                                      [](shell::Window& parent, const shell::DialogRequest& request, Reply reply) {
+                                          auto* window = dynamic_cast<gtk::GtkShellWindow*>(&parent);
+                                          gtk::ask_dialog(window ? window->gtk_window() : nullptr, request, std::move(reply));
+                                      },
+                                      gtk::content_protection_supported(),
+                                  });
 
     return shell.run([&](gtk::GtkShell& app) {
         StartupHandlers handlers{desktop.main_window_handler, make_settings_window_handler(app), desktop.summon};

@@ -13,6 +13,7 @@ import urllib.request
 
 BINARY = os.environ.get("ORVIK_BINARY", "")
 DRIVER = os.environ.get("ORVIK_WEBDRIVER", "/usr/bin/WebKitWebDriver")
+ELEMENT = "element-6066-11e4-a52e-4f735466cecf"
 
 
 def program_pids(parent=None):
@@ -169,6 +170,28 @@ class App:
             label = self.invoke("window.label").get("ok")
             out[label] = h
         return out
+
+    # -- elements of the current page, clicked as a user clicks (real pointer events)
+    def find(self, selector, using="css selector"):
+        """The element's WebDriver id, or None while the page does not show it."""
+        try:
+            value = self._call("POST", f"/session/{self.session}/element", {"using": using, "value": selector})
+        except WebDriverError:
+            return None
+        return value[ELEMENT]
+
+    def click(self, selector, using="css selector", timeout=15):
+        element = wait_for(lambda: self.find(selector, using), timeout=timeout, what=f"the element {selector}")
+        self._call("POST", f"/session/{self.session}/element/{element}/click", {})
+
+    def click_button(self, text, within="", timeout=15):
+        """Clicks the button whose text is exactly `text` (inside the CSS-free XPath prefix `within`)."""
+        self.click(f"{within}//button[normalize-space()='{text}']", "xpath", timeout)
+
+    def screenshot(self, name, title=None):
+        """Writes the program's window with this title (else the whole screen) to the test output folder."""
+        ids = x_window_ids(title) if title else []
+        return screenshot(name, x_geometry(ids[0]) if ids else (0, 0) + screen_size())
 
     def record_events(self, names):
         """Starts recording the named events in the current page."""

@@ -28,6 +28,12 @@ export interface BridgeScript {
   service?: Record<string, ScriptedReply | ScriptedReply[]>;
   /** Makes insert_text fail with this text. */
   insertFails?: string;
+  screenRecording?: boolean;
+  contentProtectionSupported?: boolean;
+  /** Commands that reject with the given text. */
+  failing?: Record<string, string>;
+  /** Commands that answer only after this many milliseconds. */
+  slow?: Record<string, number>;
 }
 
 export interface BridgeRecord {
@@ -41,6 +47,14 @@ export interface BridgeRecord {
   reply(path: string, ...replies: ScriptedReply[]): void;
   /** The open body of the latest manual reply. */
   stream: { isOpen(): boolean; push(text: string): void; end(): void };
+  /** What the permission checks answer from now on. */
+  permissions: { accessibility: boolean; screenRecording: boolean };
+  /** Commands that reject from now on, with their texts; a test may change it. */
+  failing: Record<string, string>;
+  /** The answer of the next dialog.ask calls. */
+  dialogAnswer: boolean;
+  /** "→cmd" when a command is called, "←cmd" when it is answered (either way). */
+  log: string[];
 }
 
 declare global {
@@ -82,6 +96,10 @@ export function installScriptedBridge(script: BridgeScript): void {
     reply(path, ...replies) {
       (queues[path] ??= []).push(...replies);
     },
+    permissions: { accessibility: script.accessibility ?? true, screenRecording: script.screenRecording ?? true },
+    failing: { ...(script.failing ?? {}) },
+    dialogAnswer: false,
+    log: [],
     stream: {
       isOpen: () => openBodies.length > 0,
       push: (text) => sendChunk(openBodies[openBodies.length - 1]!, text),
@@ -150,6 +168,13 @@ export function installScriptedBridge(script: BridgeScript): void {
     "window.label": () => labelAnswered.then(() => script.label),
     "window.start_dragging": () => null,
     "window.is_visible": () => script.visible ?? true,
+    "window.hide": () => null,
+    "window.content_protection_supported": () => script.contentProtectionSupported ?? true,
+    "dialog.ask": () => record.dialogAnswer,
+    "event.broadcast": (args) => {
+      dispatch(String(args.event), null);
+      return null;
+    },
     "window.screenshot": (args) => `/tmp/window-${String(args.windowId)}.png`,
     "store.get": (args) => (String(args.key) in store ? store[String(args.key)] : null),
     "store.set": (args) => {
@@ -176,9 +201,13 @@ export function installScriptedBridge(script: BridgeScript): void {
       return serve(args);
     },
     "http.abort": () => null,
-    check_accessibility_permissions: () => script.accessibility ?? true,
+    check_accessibility_permissions: () => record.permissions.accessibility,
     request_accessibility_permissions: () => null,
-    check_screen_recording_permissions: () => true,
+    check_screen_recording_permissions: () => record.permissions.screenRecording,
+    request_screen_recording_permissions: () => null,
+    close_welcome_window: () => null,
+    hide_settings_window: () => null,
+    set_content_protection: () => null,
     read_screenshot_as_base64: () => "iVBORw0KGgo=",
     resize_window: () => null,
     insert_text: () => {
@@ -201,9 +230,21 @@ export function installScriptedBridge(script: BridgeScript): void {
       orvik: {
         postMessage(message) {
           record.calls.push(JSON.parse(JSON.stringify(message)));
+          record.log.push(`→${message.cmd}`);
           const answer = answers[message.cmd];
           if (!answer) return Promise.reject(`command ${message.cmd} not found`);
-          return Promise.resolve().then(() => answer(message.args));
+          const delay = script.slow?.[message.cmd];
+          const ready = delay === undefined ? Promise.resolve() : new Promise((resolve) => setTimeout(resolve, delay));
+          const answered = ready.then(() => {
+            const failure = record.failing[message.cmd];
+            if (failure !== undefined) throw failure;
+            return answer(message.args);
+          });
+          answered.then(
+            () => record.log.push(`←${message.cmd}`),
+            () => record.log.push(`←${message.cmd}`),
+          );
+          return answered;
         },
       },
     },

@@ -1,7 +1,7 @@
 // The panel's install-time event and its "/main" page view.
 
-import { appWindow } from "../bridge/window";
 import { environmentRecord, trackEvent, trackPageView } from "./analytics";
+import { whenFirstSeen } from "./firstSeen";
 import { settingsStore, StoreKey } from "./settingsStore";
 
 async function recordInstall(): Promise<void> {
@@ -29,24 +29,5 @@ async function sendPageView(): Promise<void> {
  * stops waiting for the focus.
  */
 export function reportPanelStart(): () => void {
-  let stopped = false;
-  let onFocus: (() => void) | null = null;
-  void (async () => {
-    await recordInstall();
-    const visible = await appWindow.isVisible().catch(() => false);
-    if (stopped) return;
-    if (visible) {
-      await sendPageView();
-      return;
-    }
-    onFocus = () => {
-      window.removeEventListener("focus", onFocus!);
-      void sendPageView();
-    };
-    window.addEventListener("focus", onFocus);
-  })();
-  return () => {
-    stopped = true;
-    if (onFocus) window.removeEventListener("focus", onFocus);
-  };
+  return whenFirstSeen(() => void sendPageView(), recordInstall);
 }

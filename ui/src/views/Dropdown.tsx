@@ -24,6 +24,10 @@ interface DropdownProps<Id extends string | number> {
   menuClassName?: string;
   /** Names the picker for tests and styling hooks. */
   name?: string;
+  /** The button fills its parent's width (the settings rows) instead of fitting its text. */
+  fill?: boolean;
+  /** Where the menu opens: over the button, left-aligned (the panel), or below it, right-aligned. */
+  menuPlacement?: "over-left" | "below-right";
 }
 
 function OpenReporter({ open, onOpenChange }: { open: boolean; onOpenChange?: (open: boolean) => void }) {
@@ -58,17 +62,20 @@ export function Dropdown<Id extends string | number>({
   onOpenChange,
   menuClassName = "max-w-48",
   name,
+  fill = false,
+  menuPlacement = "over-left",
 }: DropdownProps<Id>) {
   const current = entries.find((entry) => entry.id === chosen);
   const headerLine = header === undefined ? title : header;
   return (
-    <Menu as="div" className="relative inline-block" data-picker={name}>
+    <Menu as="div" className={fill ? "relative block w-full" : "relative inline-block"} data-picker={name}>
       {({ open }) => (
         <>
           <OpenReporter open={open} onOpenChange={onOpenChange} />
           <MenuButton
             className={
-              "flex max-w-48 items-center gap-1 rounded-md bg-bg-secondary/50 px-2 py-1 text-xs " +
+              (fill ? "flex w-full justify-between " : "flex max-w-48 ") +
+              "items-center gap-1 rounded-md bg-bg-secondary/50 px-2 py-1 text-xs " +
               "text-text-secondary outline-none transition-colors hover:bg-bg-secondary/80 " +
               "focus-visible:ring-1 focus-visible:ring-border-focus"
             }
@@ -79,7 +86,8 @@ export function Dropdown<Id extends string | number>({
           </MenuButton>
           <MenuItems
             className={
-              "absolute left-0 top-0 z-20 flex w-max flex-col overflow-hidden rounded-md border " +
+              (menuPlacement === "below-right" ? "absolute right-0 top-full mt-1 " : "absolute left-0 top-0 ") +
+              "z-20 flex w-max flex-col overflow-hidden rounded-md border " +
               "border-border-primary/50 bg-bg-primary py-0.5 shadow-lg outline-none " +
               menuClassName
             }

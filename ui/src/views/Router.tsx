@@ -1,7 +1,7 @@
 import { useEffect, useState } from "react";
 import { appWindow } from "../bridge/window";
-import { SettingsView } from "./SettingsView";
-import { WelcomeView } from "./WelcomeView";
+import { SettingsView } from "./settings/SettingsView";
+import { WelcomeView } from "./welcome/WelcomeView";
 import { PromptPanel } from "./panel/PromptPanel";
 
 /** Shows the view of the hosting window's label; nothing until the label is known. */

@@ -2,8 +2,8 @@ import { fireEvent, render } from "@testing-library/react";
 import { afterEach, beforeEach, expect, it } from "vitest";
 import { installFakeNative, type FakeNative } from "../test/fakeNative";
 import { useEscapeToHide } from "./useEscapeToHide";
-import { SettingsView } from "./SettingsView";
-import { WelcomeView } from "./WelcomeView";
+import { SettingsView } from "./settings/SettingsView";
+import { WelcomeView } from "./welcome/WelcomeView";
 
 let native: FakeNative;
 beforeEach(() => {

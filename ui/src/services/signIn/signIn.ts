@@ -236,6 +236,12 @@ export class SignIn {
     this.#set({ signedIn: false });
   }
 
+  /** Another window cleared the credential: show the sign-in view without writing again. */
+  signedOutElsewhere(): void {
+    this.#stopOwing();
+    this.#set({ signedIn: false });
+  }
+
   dispose(): void {
     this.#stopPolling();
     this.#stopOwing();

@@ -96,6 +96,43 @@ describe("start", () => {
   });
 });
 
+describe("accessibility request and sign-out elsewhere", () => {
+  it("checks again right after Enable Accessibility; a failed request is reported and not followed by a check", async () => {
+    let granted = false;
+    let requestFails = false;
+    native = installPanelNative(service, analytics, {
+      handlers: {
+        check_accessibility_permissions: () => granted,
+        request_accessibility_permissions: () => {
+          if (requestFails) throw new Error("no bus");
+          granted = true;
+          return null;
+        },
+      },
+    });
+    model = new PanelModel();
+    stop = model.start();
+    await eventually(() => expect(native.callsOf("check_accessibility_permissions")).toHaveLength(1));
+    requestFails = true;
+    await model.requestAccessibility();
+    expect(native.callsOf("check_accessibility_permissions")).toHaveLength(1);
+    requestFails = false;
+    await model.requestAccessibility();
+    expect(state().accessibilityGranted).toBe(true);
+    await realDelay(50);
+    expect(errorReports(analytics)).toEqual([{ name: "Permission request failed", message: "no bus" }]);
+  });
+
+  it("request_logout shows the sign-in view at once without another store write", async () => {
+    await startPanel();
+    expect(state().signedIn).toBe(true);
+    const writes = native.callsOf("store.set").length;
+    native.dispatch("request_logout", null);
+    await eventually(() => expect(state().signedIn).toBe(false));
+    expect(native.callsOf("store.set")).toHaveLength(writes);
+  });
+});
+
 describe("summon and hide", () => {
   it.each([
     [{ name: "firefox", window_id: "9", is_input_focused: false, selected_text: "" }, "quick-question", null],
@@ -194,22 +231,61 @@ describe("presets", () => {
 });
 
 describe("screenshot toggle", () => {
-  it.each<[string, CommandHandler, boolean, { name: string; message: string }[]]>([
-    ["granted", () => true, true, []],
-    ["missing", () => false, false, []],
+  const fail = (message: string) => () => {
+    throw new Error(message);
+  };
+  it.each<[string, Record<string, CommandHandler>, boolean, string[], { name: string; message: string }[]]>([
+    ["granted", { check_screen_recording_permissions: () => true }, true, [], []],
+    ["missing, dialog declined", { "dialog.ask": () => false }, false, ["dialog.ask"], []],
+    [
+      "missing, dialog confirmed",
+      { "dialog.ask": () => true },
+      false,
+      ["dialog.ask", "request_screen_recording_permissions"],
+      [],
+    ],
+    [
+      "missing, request failing",
+      { "dialog.ask": () => true, request_screen_recording_permissions: fail("no pane") },
+      false,
+      ["dialog.ask", "request_screen_recording_permissions"],
+      [{ name: "Request screen recording permission failed", message: "no pane" }],
+    ],
     [
       "failing to check",
-      () => {
-        throw new Error("no portal");
-      },
+      { check_screen_recording_permissions: fail("no portal") },
       true,
+      [],
       [{ name: "Screen recording permission check failed", message: "no portal" }],
     ],
-  ])("turning on with the permission %s ends %s", async (_, check, on, reports) => {
-    await startPanel({ sendScreenshot: false }, { check_screen_recording_permissions: check });
+    [
+      "missing, dialog failing",
+      { "dialog.ask": fail("no display") },
+      true,
+      ["dialog.ask"],
+      [{ name: "Screen recording permission check failed", message: "no display" }],
+    ],
+  ])("turning on with the permission %s ends %s", async (_, handlers, on, asked, reports) => {
+    await startPanel(
+      { sendScreenshot: false },
+      { check_screen_recording_permissions: () => false, request_screen_recording_permissions: () => null, ...handlers },
+    );
     await model.toggleScreenshot();
     expect(state().sendScreenshot).toBe(on);
     expect(native.store.get("sendScreenshot")).toBe(on);
+    const prompts = native.calls.map((call) => call.cmd).filter((cmd) => cmd === "dialog.ask" || cmd.startsWith("request_screen"));
+    expect(prompts).toEqual(asked);
+    if (asked.length) {
+      expect(native.callsOf("dialog.ask")[0]).toEqual({
+        title: "Screen recording permission required",
+        message:
+          "Orvik AI does not have access to screen recording required for capturing the active window.\n\n" +
+          "Please allow Screen Recording for Orvik AI in Privacy Settings.",
+        kind: "warning",
+        okLabel: "Open Settings",
+        cancelLabel: "Cancel",
+      });
+    }
     await realDelay(50);
     expect(errorReports(analytics)).toEqual(reports);
   });

@@ -1,7 +1,9 @@
 // The prompt panel's state and what changes it: start, summon and hide, the prompt box,
 // the pickers, sign-in and generation. Views read snapshots through subscribe/getState.
 
-import { invoke, listen } from "../../bridge/transport";
+import { onRequestAccessibility, onRequestLogout } from "../../bridge/pageEvents";
+import { checkAccessibilityPermissions, requestAccessibilityPermissions } from "../../bridge/permissions";
+import { listen } from "../../bridge/transport";
 import { reportFailure, trackEvent } from "../../services/analytics";
 import type { AppContext, ConversationEntry, Exchange, ShownError } from "../../services/generation/conversation";
 import { generate, type GenerationHooks } from "../../services/generation/generate";
@@ -128,7 +130,9 @@ export class PanelModel {
     const stops = [
       listen("app_focused", (payload) => this.summon((payload ?? {}) as AppFocused)),
       listen("window_hidden", () => this.hide()),
-      listen("request_accessibility", () => this.#set({ accessibilityGranted: false })),
+      onRequestAccessibility(() => this.#set({ accessibilityGranted: false })),
+      // Signed out in the settings window: the credential is already gone from the store.
+      onRequestLogout(() => this.signIn.signedOutElsewhere()),
     ];
     const stopReports = reportPanelStart();
     void this.checkAccessibility();
@@ -165,19 +169,25 @@ export class PanelModel {
 
   async checkAccessibility(): Promise<void> {
     try {
-      const granted = await invoke<boolean>("check_accessibility_permissions");
+      const granted = await checkAccessibilityPermissions();
       this.#set({ accessibilityGranted: granted === true });
     } catch {
       // A failed check leaves the flag as it was.
     }
   }
 
+  /**
+   * Here the request itself switches accessibility on, so the panel checks again at once
+   * rather than keeping the user on this screen until the next minute's check.
+   */
   async requestAccessibility(): Promise<void> {
     try {
-      await invoke("request_accessibility_permissions");
+      await requestAccessibilityPermissions();
     } catch (error) {
       reportFailure("Permission request failed", error);
+      return;
     }
+    await this.checkAccessibility();
   }
 
   summon(event: AppFocused): void {
