@@ -22,6 +22,15 @@ Result<int> parse_port(const std::string& text) {
     return port;
 }
 
+Result<int> parse_count(const std::string& flag, const std::string& text, int min, int max) {
+    int n = -1;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (ec != std::errc() || end != text.data() + text.size() || n < min || n > max)
+        return error(flag + " needs a number from " + std::to_string(min) + " to " + std::to_string(max) + ", not \"" +
+                     text + "\"");
+    return n;
+}
+
 bool valid_env_name(const std::string& name) {
     if (name.empty()) return false;
     for (char c : name)
@@ -51,6 +60,10 @@ streamed answers from an OpenAI-compatible chat-completions endpoint.
                        env ORVIK_UPSTREAM_MODEL
   --api-key-env VAR    read the upstream API key from this environment variable
                        (default ORVIK_UPSTREAM_API_KEY)
+  --first-token-timeout S
+                       seconds to wait for the model's first text (default 60)
+  --max-generations N  answers streamed at once, beyond that 503 (default 16, at most 31)
+  --session-days N     sign-in sessions expire after N days (default 30)
                        Without --upstream, the first local server that lists a model is used:
                        Ollama (11434), llama.cpp server (8080), LM Studio (1234), vLLM (8000)
   --no-probe           do not look for a local server when --upstream is not given
@@ -103,6 +116,15 @@ Result<Options> parse_options(const std::vector<std::string>& args) {
             else if (name == "--releases") o.releases_dir = *v;
             else if (name == "--upstream") o.upstream_url = *v;
             else o.model = *v;
+        } else if (name == "--first-token-timeout" || name == "--max-generations" || name == "--session-days") {
+            auto v = value();
+            if (!v) return v.take_error();
+            int max = name == "--max-generations" ? kServiceWorkers - 1 : name == "--session-days" ? 36500 : 86400;
+            auto n = parse_count(name, *v, 1, max);
+            if (!n) return n.take_error();
+            if (name == "--first-token-timeout") o.first_token_seconds = *n;
+            else if (name == "--max-generations") o.max_generations = *n;
+            else o.session_days = *n;
         } else if (name == "--api-key-env") {
             auto v = value();
             if (!v) return v.take_error();

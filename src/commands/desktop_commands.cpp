@@ -15,7 +15,7 @@ Result<Json> string_or_error(Result<std::string> r) {
 
 }  // namespace
 
-void add_desktop_commands(CommandTable& table, platform::Desktop& desktop) {
+void add_desktop_commands(CommandTable& table, platform::Desktop& desktop, std::string screenshots_folder) {
     platform::Desktop* d = &desktop;
 
     table.add({"insert_text", {{"text", ArgType::String}},
@@ -43,9 +43,9 @@ void add_desktop_commands(CommandTable& table, platform::Desktop& desktop) {
                },
                {}});
     table.add({"read_screenshot_as_base64", {{"path", ArgType::String}},
-               [](CommandContext&, const Json& args) {
+               [folder = std::move(screenshots_folder)](CommandContext&, const Json& args) {
                    return string_or_error(
-                       platform::read_screenshot_as_base64(args.at("path").get_ref<const std::string&>()));
+                       platform::read_screenshot_as_base64(args.at("path").get_ref<const std::string&>(), folder));
                },
                {}});
     table.add({"resize_image", {{"base64Image", ArgType::String}},

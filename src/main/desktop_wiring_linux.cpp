@@ -6,6 +6,7 @@
 #include "platform/activation.hpp"
 #include "platform/autohide.hpp"
 #include "platform/linux/linux_desktop.hpp"
+#include "platform/screenshot_files.hpp"
 #include "main/summon.hpp"
 #include "shell/gtk/gtk_dialog.hpp"
 #include "shell/gtk/gtk_shell.hpp"
@@ -44,7 +45,9 @@ DesktopWiring make_desktop_wiring(gtk::GtkShell& shell, AppState& state, const s
     w.restore_focus = [&desktop](const std::optional<std::string>& name) {
         return platform::restore_focus(desktop, name);
     };
-    w.add_commands = [&desktop](CommandTable& table) { add_desktop_commands(table, desktop); };
+    w.add_commands = [&desktop, folder = platform::screenshots_folder(data_dir.string())](CommandTable& table) {
+        add_desktop_commands(table, desktop, folder);
+    };
     w.main_window_handler = [&shell, &state, &desktop](shell::WindowEvent event) {
         on_main_window_event(shell, state, desktop, event);
         return shell::CloseDecision::Allow;
@@ -52,9 +55,11 @@ DesktopWiring make_desktop_wiring(gtk::GtkShell& shell, AppState& state, const s
     w.summon = [&shell, &state, &desktop](const shell::ShortcutEvent& event) {
         on_summon_shortcut(shell, state, desktop, event);
     };
-    w.window_screenshot = [backend = backend.get()](const std::string& window_id) -> Result<std::string> {
+    w.window_screenshot = [backend = backend.get(), &state](const std::string& window_id) -> Result<std::string> {
         auto id = parse_window_id(window_id);
         if (!id) return id.take_error();
+        auto last = parse_window_id(state.copy_last_capture_window());
+        if (!last || *last != *id) return error("Only the window of the last capture can be captured");
         return backend->capture_window_png(*id);
     };
     w.backend = backend;

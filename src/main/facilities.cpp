@@ -1,5 +1,7 @@
 #include "main/facilities.hpp"
 
+#include "base/int_range.hpp"
+
 #include <memory>
 
 #include "shell/app_handle.hpp"
@@ -77,7 +79,12 @@ void add_facility_commands(CommandTable& t, FacilityServices services) {
                s->confirm(a["title"].get<std::string>(), a["message"].get<std::string>(), std::move(reply));
            }});
     t.add({"process.exit", {{"code", ArgType::Number}}, {},
-           [s](CommandContext&, const Json& a, Reply) { s->exit(static_cast<int>(a["code"].get<double>())); }});
+           [s](CommandContext&, const Json& a, Reply reply) {
+               const double code = a["code"].get<double>();
+               auto status = int_within(code, 0, 255);
+               if (!status || *status != code) return reply(Error{"the exit code must be a whole number from 0 to 255"});
+               s->exit(*status);
+           }});
 }
 
 }  // namespace orvik

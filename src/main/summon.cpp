@@ -33,6 +33,7 @@ void show_with_accessibility(shell::AppHandle& app, AppState& state, platform::D
     {
         std::lock_guard g(state.previous_app_lock);
         state.previous_app = captured.app_name;
+        state.last_capture_window = captured.window_id;
     }
     visible.unlock();
 

@@ -8,6 +8,8 @@
 
 #include <fmt/format.h>
 
+#include "commands/bridge_message.hpp"
+#include "shell/gtk/glib_guard.hpp"
 #include "base/stderr_line.hpp"
 #include "shell/gtk/gobject_ptr.hpp"
 #include "shell/gtk/x11_global_shortcut.hpp"
@@ -119,11 +121,15 @@ int GtkShell::run(const std::function<Status(GtkShell&)>& startup_hook) {
         G_PRIORITY_HIGH,
         [](gpointer p) -> gboolean {
             auto* s = static_cast<Start*>(p);
-            s->shell->create_windows();
-            if (Status st = (*s->hook)(*s->shell); !st) {
-                stderr_line("Fatal: the program cannot start: ", st.error());
-                s->shell->quit(1);
-            }
+            bool started = guarded_or(false, "the start", [&] {
+                s->shell->create_windows();
+                if (Status st = (*s->hook)(*s->shell); !st) {
+                    stderr_line("Fatal: the program cannot start: ", st.error());
+                    return false;
+                }
+                return true;
+            });
+            if (!started) s->shell->quit(1);
             return G_SOURCE_REMOVE;
         },
         &start, nullptr);
@@ -165,7 +171,7 @@ void GtkShell::emit_to(shell::Window& target, std::string_view event, const Json
     GVariantBuilder args;
     g_variant_builder_init(&args, G_VARIANT_TYPE("a{sv}"));
     g_variant_builder_add(&args, "{sv}", "name", g_variant_new_string(std::string(event).c_str()));
-    g_variant_builder_add(&args, "{sv}", "payload", g_variant_new_string(payload.dump().c_str()));
+    g_variant_builder_add(&args, "{sv}", "payload", g_variant_new_string(answer_json_text(payload).c_str()));
     // Arguments travel as values, so no payload text is ever spliced into script source.
     webkit_web_view_call_async_javascript_function(
         w.view(), "if (window.__orvik) window.__orvik.dispatch(name, JSON.parse(payload));", -1,
@@ -221,7 +227,7 @@ shell::Scheduler::Token GtkShell::schedule(std::chrono::milliseconds delay, std:
         [](gpointer p) -> gboolean {
             auto* j = static_cast<Job*>(p);
             j->shell->timers_.erase(j->token);
-            j->fn();
+            guarded("a timer", j->fn);
             return G_SOURCE_REMOVE;
         },
         job, [](gpointer p) { delete static_cast<Job*>(p); });
@@ -305,7 +311,10 @@ void GtkShell::on_script_message(WebKitUserContentManager*, JSCValue* value, Web
                                  gpointer p) {
     auto* entry = static_cast<Entry*>(p);
     GCharPtr json(jsc_value_to_json(value, 0));
-    entry->shell->handle_message(*entry, json ? json.get() : "", reply, jsc_value_get_context(value));
+    // The command table answers its own failures; this catches what escapes before it runs.
+    guarded("the bridge", [&] {
+        entry->shell->handle_message(*entry, json ? json.get() : "", reply, jsc_value_get_context(value));
+    });
 }
 
 void GtkShell::handle_message(Entry& entry, const std::string& json_text, WebKitScriptMessageReply* reply,
@@ -319,20 +328,12 @@ void GtkShell::handle_message(Entry& entry, const std::string& json_text, WebKit
         webkit_script_message_reply_return_error_message(reply, "bridge calls are only accepted from the app origin");
         return;
     }
-    Json msg = Json::parse(json_text, nullptr, false);
-    if (msg.is_discarded() || !msg.is_object() || !msg.contains("cmd") || !msg["cmd"].is_string()) {
-        webkit_script_message_reply_return_error_message(reply, "invalid bridge message: expected {cmd, args}");
-        return;
-    }
-    Json args = msg.value("args", Json::object());
-    if (args.is_null()) args = Json::object();
-
     webkit_script_message_reply_ref(reply);
     g_object_ref(js);
     CommandContext ctx{*entry.window, *this, state_};
-    commands_.dispatch(msg["cmd"].get<std::string>(), args, ctx, [reply, js](Result<Json> result) {
+    dispatch_bridge_message(commands_, json_text, ctx, [reply, js](Result<Json> result) {
         if (result) {
-            const std::string text = result->dump();
+            const std::string text = answer_json_text(*result);
             GObjectPtr<JSCValue> v(jsc_value_new_from_json(js, text.c_str()));
             webkit_script_message_reply_return_value(reply, v.get());
         } else {

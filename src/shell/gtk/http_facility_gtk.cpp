@@ -2,7 +2,11 @@
 
 #include <glib.h>
 
+#include "base/stderr_line.hpp"
+
+#include "shell/gtk/glib_guard.hpp"
 #include "shell/gtk/gtk_shell.hpp"
+#include "shell/http_request_rules.hpp"
 
 namespace orvik::gtk {
 namespace {
@@ -13,7 +17,7 @@ void post(std::function<void()> fn) {
     g_idle_add_full(
         G_PRIORITY_DEFAULT,
         [](gpointer p) -> gboolean {
-            (*static_cast<std::function<void()>*>(p))();
+            guarded("an HTTP transfer callback", *static_cast<std::function<void()>*>(p));
             return G_SOURCE_REMOVE;
         },
         job, [](gpointer p) { delete static_cast<std::function<void()>*>(p); });
@@ -30,6 +34,12 @@ std::string base64(const std::string& bytes) {
 
 HttpFacilityGtk::HttpFacilityGtk(GtkShell& shell, const std::vector<std::string>& allowed_base_urls)
     : shell_(shell), policy_(allowed_base_urls) {}
+
+HttpFacilityGtk::~HttpFacilityGtk() {
+    for (auto& [id, stream] : streams_) stream->abort();
+    if (!shell::HttpStream::wait_for_all(std::chrono::seconds(3)))
+        stderr_line("HTTP transfers still running at quit: ", std::to_string(streams_.size()));
+}
 
 void HttpFacilityGtk::add_commands(CommandTable& table) {
     table.add({"http.fetch",
@@ -51,6 +61,10 @@ void HttpFacilityGtk::fetch(CommandContext& ctx, const Json& args, Reply reply) 
     shell::HttpRequest req;
     req.url = args["url"].get<std::string>();
     if (std::string why = policy_.check(req.url); !why.empty()) return reply(Error{why});
+    if (streams_.size() >= shell::kMaxRequestsInFlight)
+        return reply(Error{"too many HTTP requests in flight (at most " +
+                           std::to_string(shell::kMaxRequestsInFlight) + ")"});
+    req.max_body_bytes = shell::kMaxResponseBytes;
     if (auto m = args.find("method"); m != args.end() && m->is_string()) req.method = m->get<std::string>();
     static const char* kMethods[] = {"GET", "POST", "PUT", "PATCH", "DELETE", "HEAD"};
     if (std::find(std::begin(kMethods), std::end(kMethods), req.method) == std::end(kMethods))
@@ -59,6 +73,8 @@ void HttpFacilityGtk::fetch(CommandContext& ctx, const Json& args, Reply reply) 
         for (auto it = h->begin(); it != h->end(); ++it) {
             if (!it.value().is_string() || !shell::valid_header(it.key(), it.value().get<std::string>()))
                 return reply(Error{"invalid HTTP header " + it.key()});
+            if (shell::is_forbidden_request_header(it.key()))
+                return reply(Error{"the HTTP header " + it.key() + " cannot be set by the page"});
             req.headers.emplace_back(it.key(), it.value().get<std::string>());
         }
     }
