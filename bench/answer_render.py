@@ -79,6 +79,36 @@ new MutationObserver((records) => {
 }).observe(document, { subtree: true, childList: true, characterData: true });
 """
 
+# With ORVIK_BENCH_PROFILE set: where the page's time goes, from wrappers around the platform
+# calls the render makes (parsing HTML for the sanitiser, inserting the answer's HTML, reading
+# a box, which forces style and layout) and the timers that follow a chunk (the scroll follower's
+# frames, resize observers).
+PROFILE = r"""
+const prof = window.__prof = { spans: {}, counts: {} };
+const add = (name, ms) => { prof.spans[name] = (prof.spans[name] || 0) + ms; prof.counts[name] = (prof.counts[name] || 0) + 1; };
+const wrap = (proto, method, name) => {
+  const inner = proto[method];
+  proto[method] = function (...args) {
+    const start = performance.now();
+    try { return inner.apply(this, args); } finally { add(name, performance.now() - start); }
+  };
+};
+wrap(DOMParser.prototype, 'parseFromString', 'sanitise: parse to a document');
+wrap(DOMImplementation.prototype, 'createHTMLDocument', 'sanitise: new document');
+wrap(Element.prototype, 'insertAdjacentHTML', 'answer DOM: insert HTML');
+wrap(Element.prototype, 'getBoundingClientRect', 'box read (style+layout)');
+wrap(Element.prototype, 'remove', 'answer DOM: remove nodes');
+const dispatch = window.__orvik.dispatch;
+window.__orvik.dispatch = (name, payload) => {
+  const start = performance.now();
+  try { return dispatch(name, payload); } finally { add('bridge event ' + name, performance.now() - start); }
+};
+const raf = window.requestAnimationFrame;
+window.requestAnimationFrame = (cb) => raf((t) => { const s = performance.now(); try { cb(t); } finally { add('animation frame callbacks', performance.now() - s); } });
+const RO = window.ResizeObserver;
+window.ResizeObserver = class extends RO { constructor(cb) { super((...a) => { const s = performance.now(); try { cb(...a); } finally { add('resize observer callbacks', performance.now() - s); } }); } };
+"""
+
 
 def descendants(pid):
     out = subprocess.run(["ps", "-e", "-o", "pid=,ppid=,comm="], capture_output=True, text=True).stdout
@@ -116,6 +146,9 @@ def run():
             panel.click("[data-picker='action'] > button")
             panel.click_text("[role='menuitem']", "Quick Question")
             app.execute(INSTRUMENT)
+            profile = bool(os.environ.get("ORVIK_BENCH_PROFILE"))
+            if profile:
+                app.execute(PROFILE)
             web = [pid for pid, name in descendants(app.driver.pid) if name.startswith("WebKitWebProces")]
 
             def ask(response, combine):
@@ -128,10 +161,15 @@ def run():
                 return app.execute("return window.__bench.chunks;"), cpu_seconds(web) - before
 
             streamed, streamed_cpu = ask({"body": text, "chunk_size": CHUNK_BYTES, "delay_ms": CHUNK_GAP_MS}, False)
+            if profile:
+                print("streamed:", json.dumps(app.execute("const p = window.__prof; const r = [p.spans, p.counts, window.__t]; "
+                                                          "p.spans = {}; p.counts = {}; window.__t = {}; return r;")))
             # A different first line, so the answer is rendered afresh rather than found unchanged.
             whole, whole_cpu = ask({"body": "Once more.\n\n" + text[:-12]}, True)
             assert len(whole) == 1, whole
             shown = panel.answer_text()
+            if profile:
+                print("one render:", json.dumps(app.execute("return [window.__prof.spans, window.__prof.counts, window.__t];")))
 
     per_chunk = sorted(streamed)
     median = statistics.median(per_chunk)

@@ -16,15 +16,32 @@ void LoginKeys::forget_expired(Clock::time_point now) {
     }
 }
 
+void LoginKeys::make_room() {
+    while (keys_.size() >= capacity_ && !keys_.empty()) {
+        auto oldest = keys_.begin();
+        for (auto it = keys_.begin(); it != keys_.end(); ++it)
+            if (it->second.created < oldest->second.created) oldest = it;
+        keys_.erase(oldest);
+    }
+}
+
+std::size_t LoginKeys::size() {
+    std::lock_guard lock(mutex_);
+    return keys_.size();
+}
+
 void LoginKeys::opened(const std::string& key, Clock::time_point now) {
     std::lock_guard lock(mutex_);
     forget_expired(now);
+    if (keys_.find(key) != keys_.end()) return;
+    make_room();
     keys_.try_emplace(key, Entry{now, std::nullopt});
 }
 
 LoginKeys::Approval LoginKeys::approve(const std::string& key, Cookies cookies, Clock::time_point now) {
     std::lock_guard lock(mutex_);
     forget_expired(now);
+    if (keys_.find(key) == keys_.end()) make_room();
     auto [it, inserted] = keys_.try_emplace(key, Entry{now, std::nullopt});
     if (it->second.cookies) return Approval::AlreadyApproved;
     it->second.cookies = std::move(cookies);

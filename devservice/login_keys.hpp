@@ -21,6 +21,10 @@ public:
     using Clock = std::chrono::steady_clock;
     // Keys not collected within this time are forgotten.
     static constexpr std::chrono::minutes kLifetime{15};
+    // Keys kept at most; a new key beyond that pushes out the oldest.
+    static constexpr std::size_t kCapacity = 10000;
+
+    explicit LoginKeys(std::size_t capacity = kCapacity) : capacity_(capacity) {}
 
     enum class Approval { Approved, AlreadyApproved };
     enum class Exchange { Unknown, Pending, Collected };
@@ -32,6 +36,7 @@ public:
     void opened(const std::string& key, Clock::time_point now = Clock::now());
     Approval approve(const std::string& key, Cookies cookies, Clock::time_point now = Clock::now());
     bool is_approved(const std::string& key, Clock::time_point now = Clock::now());
+    std::size_t size();
     // Hands out the cookies of an approved key once; the key is gone afterwards.
     ExchangeResult exchange(const std::string& key, Clock::time_point now = Clock::now());
 
@@ -41,7 +46,9 @@ private:
         std::optional<Cookies> cookies;
     };
     void forget_expired(Clock::time_point now);
+    void make_room();
 
+    std::size_t capacity_;
     std::mutex mutex_;
     std::map<std::string, Entry, std::less<>> keys_;
 };

@@ -22,6 +22,15 @@ Result<int> parse_port(const std::string& text) {
     return port;
 }
 
+Result<int> parse_count(const std::string& flag, const std::string& text, int min, int max) {
+    int n = -1;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
+    if (ec != std::errc() || end != text.data() + text.size() || n < min || n > max)
+        return error(flag + " needs a number from " + std::to_string(min) + " to " + std::to_string(max) + ", not \"" +
+                     text + "\"");
+    return n;
+}
+
 bool valid_env_name(const std::string& name) {
     if (name.empty()) return false;
     for (char c : name)
@@ -43,12 +52,18 @@ streamed answers from an OpenAI-compatible chat-completions endpoint.
   --allow-remote       allow a non-loopback --host (no TLS: trusted networks only)
   --presets FILE       preset list, JSON {"presets": [{id, name, prompt}]} (default: built-in sample)
   --state FILE         keep sign-in sessions in this SQLite file across restarts
+  --releases DIR       serve the update feed from DIR: the newest orvik-ai-<version>-linux-x86_64.tar.zst
+                       that has its .minisig beside it
   --upstream URL       OpenAI-compatible base URL, e.g. http://127.0.0.1:11434/v1 (Ollama)
                        or http://127.0.0.1:8080/v1 (llama.cpp); env ORVIK_UPSTREAM_URL
   --model NAME         model to ask upstream (default: the app's choice, except "auto");
                        env ORVIK_UPSTREAM_MODEL
   --api-key-env VAR    read the upstream API key from this environment variable
                        (default ORVIK_UPSTREAM_API_KEY)
+  --first-token-timeout S
+                       seconds to wait for the model's first text (default 60)
+  --max-generations N  answers streamed at once, beyond that 503 (default 16, at most 31)
+  --session-days N     sign-in sessions expire after N days (default 30)
                        Without --upstream, the first local server that lists a model is used:
                        Ollama (11434), llama.cpp server (8080), LM Studio (1234), vLLM (8000)
   --no-probe           do not look for a local server when --upstream is not given
@@ -92,14 +107,24 @@ Result<Options> parse_options(const std::vector<std::string>& args) {
             auto p = parse_port(*v);
             if (!p) return p.take_error();
             o.port = *p;
-        } else if (name == "--presets" || name == "--state" || name == "--upstream" || name == "--model") {
+        } else if (name == "--presets" || name == "--state" || name == "--releases" || name == "--upstream" || name == "--model") {
             auto v = value();
             if (!v) return v.take_error();
             if (v->empty()) return error(name + " needs a non-empty value");
             if (name == "--presets") o.presets_file = *v;
             else if (name == "--state") o.state_file = *v;
+            else if (name == "--releases") o.releases_dir = *v;
             else if (name == "--upstream") o.upstream_url = *v;
             else o.model = *v;
+        } else if (name == "--first-token-timeout" || name == "--max-generations" || name == "--session-days") {
+            auto v = value();
+            if (!v) return v.take_error();
+            int max = name == "--max-generations" ? kServiceWorkers - 1 : name == "--session-days" ? 36500 : 86400;
+            auto n = parse_count(name, *v, 1, max);
+            if (!n) return n.take_error();
+            if (name == "--first-token-timeout") o.first_token_seconds = *n;
+            else if (name == "--max-generations") o.max_generations = *n;
+            else o.session_days = *n;
         } else if (name == "--api-key-env") {
             auto v = value();
             if (!v) return v.take_error();

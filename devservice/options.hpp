@@ -9,15 +9,22 @@
 
 namespace orvik::devservice {
 
+// Threads that serve requests; streamed answers and keep-alive connections each hold one.
+inline constexpr int kServiceWorkers = 32;
+
 struct Options {
     std::string host = "127.0.0.1";
     int port = 8787;  // 0 picks a free port
     bool allow_remote = false;
     std::optional<std::string> presets_file;  // none: the built-in sample
     std::optional<std::string> state_file;    // none: sessions live in memory
+    std::optional<std::string> releases_dir;  // signed release bundles served as the update feed
     std::optional<std::string> upstream_url;  // OpenAI-compatible base URL, e.g. http://127.0.0.1:11434/v1
     std::optional<std::string> model;
     std::string api_key_env = "ORVIK_UPSTREAM_API_KEY";
+    int first_token_seconds = 60;  // the longest wait for the model's first text
+    int max_generations = 16;      // answers streamed at once; stays below kServiceWorkers
+    int session_days = 30;         // a session expires this long after sign-in
     bool test_control = false;
     bool no_probe = false;  // do not look for a local model server when no upstream is given
     bool quiet = false;

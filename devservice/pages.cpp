@@ -102,4 +102,9 @@ std::string not_found_page() {
     return html_page("Not found", "<h1>Not found</h1>\n<p>There is no page here.</p>");
 }
 
+std::string sign_in_required_page() {
+    return html_page("Sign in required",
+                     "<h1>Sign in required</h1>\n<p>The preset list is shown to a signed-in account only.</p>");
+}
+
 }  // namespace orvik::devservice

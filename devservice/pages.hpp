@@ -21,5 +21,6 @@ std::string billing_page();
 std::string presets_page(const Json& presets, std::string_view source);
 std::string community_page();
 std::string not_found_page();
+std::string sign_in_required_page();
 
 }  // namespace orvik::devservice

@@ -14,7 +14,8 @@ void add_page_routes(httplib::Server& server, ServiceContext& ctx) {
     server.Get("/dashboard/billing", service_route(ctx, [](const httplib::Request&, httplib::Response& res) {
         reply_page(res, 200, billing_page());
     }));
-    server.Get("/dashboard/presets", service_route(ctx, [&ctx](const httplib::Request&, httplib::Response& res) {
+    server.Get("/dashboard/presets", service_route(ctx, [&ctx](const httplib::Request& req, httplib::Response& res) {
+        if (!signed_in_account(ctx, req)) return reply_page(res, 401, sign_in_required_page());
         auto presets = ctx.presets.load();
         if (!presets) return reply_page(res, 500, presets_page(Json::array(), presets.error()));
         reply_page(res, 200, presets_page((*presets)["presets"], ctx.presets.description()));

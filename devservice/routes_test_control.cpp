@@ -10,10 +10,22 @@ namespace {
 
 using Handler = std::function<void(ServiceContext&, const Json&, httplib::Response&)>;
 
+bool is_json_content_type(std::string type) {
+    for (char& c : type)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    std::string_view essence(type);
+    essence = essence.substr(0, essence.find(';'));
+    while (!essence.empty() && (essence.back() == ' ' || essence.back() == '\t')) essence.remove_suffix(1);
+    return essence == "application/json";
+}
+
 // Control routes skip recording and scripting but keep the Host check.
 httplib::Server::Handler control_route(ServiceContext& ctx, Handler handler) {
     return [&ctx, handler = std::move(handler)](const httplib::Request& req, httplib::Response& res) {
         if (!check_host(ctx, req, res)) return;
+        // A page in a browser can post a form or text here without asking; a JSON type it cannot.
+        if (!is_json_content_type(req.get_header_value("Content-Type")))
+            return reply_error(res, 415, "Send the body as application/json.", "INVALID_REQUEST");
         Json body = req.body.empty() ? Json::object() : Json::parse(req.body, nullptr, false);
         if (body.is_discarded() || !body.is_object())
             return reply_error(res, 400, "The body must be a JSON object.", "INVALID_REQUEST");

@@ -6,8 +6,6 @@
 namespace orvik::devservice {
 
 namespace {
-// Streams and held scripted responses each keep a worker busy; keep-alive connections too.
-constexpr size_t kWorkers = 32;
 constexpr size_t kMaxBody = 32 * 1024 * 1024;  // a generate body carries a screenshot
 }  // namespace
 
@@ -29,7 +27,8 @@ Result<std::unique_ptr<Service>> Service::create(const Options& options) {
         if (!upstream) return upstream.take_error();
         ctx.upstream = std::move(*upstream);
     }
-    auto sessions = SessionStore::open(options.state_file);
+    ctx.generations = std::make_unique<GenerationSlots>(static_cast<std::size_t>(options.max_generations));
+    auto sessions = SessionStore::open(options.state_file, std::chrono::hours(24) * options.session_days);
     if (!sessions) return sessions.take_error();
     ctx.sessions = std::move(*sessions);
     if (options.test_control) ctx.control = std::make_unique<TestControl>();
@@ -38,7 +37,7 @@ Result<std::unique_ptr<Service>> Service::create(const Options& options) {
 }
 
 void Service::install_routes() {
-    server_.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
+    server_.new_task_queue = [] { return new httplib::ThreadPool(kServiceWorkers); };
     server_.set_payload_max_length(kMaxBody);
     server_.set_tcp_nodelay(true);  // streamed chunks are small; Nagle would hold them back
     if (!ctx_.options.quiet) {
@@ -52,6 +51,7 @@ void Service::install_routes() {
     add_account_routes(server_, ctx_);
     add_generate_route(server_, ctx_);
     add_page_routes(server_, ctx_);
+    if (ctx_.options.releases_dir) add_release_routes(server_, ctx_);
     add_fallback_routes(server_, ctx_);
 }
 

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "generation_slots.hpp"
 #include "login_keys.hpp"
 #include "options.hpp"
 #include "presets_source.hpp"
@@ -21,6 +22,7 @@ struct ServiceContext {
     LoginKeys login_keys;
     PresetsSource presets;
     std::optional<UpstreamConfig> upstream;
+    std::unique_ptr<GenerationSlots> generations;
     std::unique_ptr<TestControl> control;  // only with --test-control
     std::atomic<bool> stopping{false};
 

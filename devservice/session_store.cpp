@@ -25,7 +25,8 @@ long long now_ms() {
 
 }  // namespace
 
-Result<std::unique_ptr<SessionStore>> SessionStore::open(const std::optional<std::string>& file) {
+Result<std::unique_ptr<SessionStore>> SessionStore::open(const std::optional<std::string>& file,
+                                                         std::chrono::milliseconds lifetime) {
     sqlite3* db = nullptr;
     std::string name = file.value_or(":memory:");
     int rc = sqlite3_open_v2(name.c_str(), &db,
@@ -35,7 +36,7 @@ Result<std::unique_ptr<SessionStore>> SessionStore::open(const std::optional<std
         sqlite3_close(db);
         return e;
     }
-    std::unique_ptr<SessionStore> store(new SessionStore(db));
+    std::unique_ptr<SessionStore> store(new SessionStore(db, lifetime));
     const char* schema =
         "CREATE TABLE IF NOT EXISTS sessions ("
         " digest TEXT PRIMARY KEY,"
@@ -54,8 +55,16 @@ Result<Cookies> SessionStore::create(const Json& account) {
     return c;
 }
 
+void SessionStore::forget_expired() {
+    Statement st;
+    if (sqlite3_prepare_v2(db_, "DELETE FROM sessions WHERE created_at < ?", -1, &st.s, nullptr) != SQLITE_OK) return;
+    sqlite3_bind_int64(st.s, 1, now_ms() - static_cast<long long>(lifetime_.count()));
+    sqlite3_step(st.s);
+}
+
 Status SessionStore::put(std::string_view credential, const Json& account) {
     std::lock_guard lock(mutex_);
+    forget_expired();
     Statement st;
     if (sqlite3_prepare_v2(db_, "INSERT OR REPLACE INTO sessions (digest, account, created_at) VALUES (?, ?, ?)", -1,
                            &st.s, nullptr) != SQLITE_OK)
@@ -72,6 +81,7 @@ Status SessionStore::put(std::string_view credential, const Json& account) {
 std::optional<Json> SessionStore::find(std::string_view credential) {
     if (credential.empty()) return std::nullopt;
     std::lock_guard lock(mutex_);
+    forget_expired();
     Statement st;
     if (sqlite3_prepare_v2(db_, "SELECT account FROM sessions WHERE digest = ?", -1, &st.s, nullptr) != SQLITE_OK)
         return std::nullopt;

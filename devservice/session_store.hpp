@@ -2,6 +2,7 @@
 // unless a file is given, so sessions can outlive a restart of the service).
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -24,7 +25,9 @@ struct Cookies {
 
 class SessionStore {
 public:
-    static Result<std::unique_ptr<SessionStore>> open(const std::optional<std::string>& file);
+    // Sessions older than `lifetime` are refused and removed.
+    static Result<std::unique_ptr<SessionStore>> open(const std::optional<std::string>& file,
+                                                      std::chrono::milliseconds lifetime);
     ~SessionStore();
     SessionStore(const SessionStore&) = delete;
     SessionStore& operator=(const SessionStore&) = delete;
@@ -36,8 +39,10 @@ public:
     std::optional<Json> find(std::string_view credential);
 
 private:
-    explicit SessionStore(sqlite3* db) : db_(db) {}
+    SessionStore(sqlite3* db, std::chrono::milliseconds lifetime) : db_(db), lifetime_(lifetime) {}
+    void forget_expired();
     sqlite3* db_;
+    std::chrono::milliseconds lifetime_;
     std::mutex mutex_;
 };
 

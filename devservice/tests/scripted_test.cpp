@@ -200,6 +200,24 @@ TEST_F(Scripted, InvalidScriptsAreRefusedWhole) {
     EXPECT_EQ(http->Get("/api/me")->status, 401) << "nothing of the refused scripts was queued";
 }
 
+// A web page may post forms and plain text to any address without asking; only a JSON body is obeyed.
+TEST_F(Scripted, ControlBodiesMustBeJson) {
+    ASSERT_TRUE(service.started());
+    auto http = service.client();
+    const char* script = R"({"responses": {"/api/me": {"status": 200, "json": {"id": "forged"}}}})";
+    for (const char* type : {"text/plain", "application/x-www-form-urlencoded", "multipart/form-data; boundary=x",
+                             "application/jsonx"}) {
+        auto res = http->Post("/__test/script", script, type);
+        ASSERT_TRUE(res);
+        EXPECT_GE(res->status, 400) << type;  // the library itself refuses a malformed multipart body
+    }
+    EXPECT_EQ(http->Post("/__test/script", script, "text/plain")->status, 415);
+    EXPECT_EQ(http->Post("/__test/reset", "", "text/plain")->status, 415);
+    EXPECT_EQ(http->Get("/api/me")->status, 401) << "nothing was queued";
+    EXPECT_EQ(http->Post("/__test/script", script, "Application/JSON; charset=utf-8")->status, 200);
+    EXPECT_EQ(http->Get("/api/me")->status, 200);
+}
+
 TEST(ScriptedMode, ControlRoutesNeedTheFlag) {
     ServiceProcess service({});
     ASSERT_TRUE(service.started());

@@ -1,7 +1,10 @@
 // The browser sign-in and the account, against the running service.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include "service_process.hpp"
+#include "tokens.hpp"
 
 using devservice_test::ServiceProcess;
 using orvik::Json;
@@ -99,11 +102,11 @@ TEST(Account, MeAndPresetsNeedAValidCredential) {
         {"valid", {{"AuthCookies", credential}}, 200},
     };
     for (const auto& c : cases) {
-        for (const char* path : {"/api/me", "/api/presets"}) {
+        for (const char* path : {"/api/me", "/api/presets", "/dashboard/presets"}) {
             auto res = http->Get(path, c.headers);
             ASSERT_TRUE(res);
             EXPECT_EQ(res->status, c.status) << c.what << " " << path;
-            if (c.status == 401) {
+            if (c.status == 401 && path[1] == 'a') {
                 EXPECT_TRUE(Json::parse(res->body)["message"].is_string());
             }
         }
@@ -126,6 +129,32 @@ TEST(Account, SessionsOutliveARestartWithAStateFile) {
     ServiceProcess second({"--state", state});
     ASSERT_TRUE(second.started());
     EXPECT_EQ(second.client()->Get("/api/me", httplib::Headers{{"AuthCookies", credential}})->status, 200);
+    std::remove(state.c_str());
+}
+
+TEST(Account, SessionsExpireAfterTheirLifetime) {
+    std::string state = testing::TempDir() + "devservice_expiry_test.sqlite";
+    std::remove(state.c_str());
+    ServiceProcess service({"--test-control", "--state", state, "--session-days", "2"});
+    ASSERT_TRUE(service.started());
+    std::string fresh = service.credential(), aged = service.credential();
+    auto me = [&](const std::string& credential) {
+        return service.client()->Get("/api/me", httplib::Headers{{"AuthCookies", credential}})->status;
+    };
+    ASSERT_EQ(me(aged), 200);
+
+    // Backdate one session to three days ago, as if it had been signed in then.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(state.c_str(), &db), SQLITE_OK);
+    sqlite3_busy_timeout(db, 2000);
+    std::string sql = "UPDATE sessions SET created_at = created_at - 3 * 86400000 WHERE digest = '" +
+                      orvik::devservice::credential_digest(aged) + "'";
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_EQ(sqlite3_changes(db), 1);
+    sqlite3_close(db);
+
+    EXPECT_EQ(me(aged), 401);
+    EXPECT_EQ(me(fresh), 200);
     std::remove(state.c_str());
 }
 
@@ -172,7 +201,7 @@ TEST(Pages, BrowserPagesAnswer) {
     ServiceProcess service({});
     ASSERT_TRUE(service.started());
     auto http = service.client();
-    for (const char* path : {"/", "/dashboard", "/dashboard/billing", "/dashboard/presets", "/discord"}) {
+    for (const char* path : {"/", "/dashboard", "/dashboard/billing", "/discord"}) {
         auto res = http->Get(path);
         ASSERT_TRUE(res) << path;
         EXPECT_EQ(res->status, 200) << path;

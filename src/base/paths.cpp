@@ -29,6 +29,7 @@ std::filesystem::path xdg(const char* var, const char* fallback) {
 
 std::filesystem::path data_dir(const std::string& app_id) { return xdg("XDG_DATA_HOME", ".local/share") / app_id; }
 std::filesystem::path log_dir(const std::string& app_id) { return data_dir(app_id) / "logs"; }
+std::filesystem::path install_root() { return home() / ".local" / "lib" / "orvik-ai"; }
 std::filesystem::path config_home() { return xdg("XDG_CONFIG_HOME", ".config"); }
 
 Status make_private_folder(const std::string& path) {

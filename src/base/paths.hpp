@@ -12,6 +12,8 @@ namespace orvik {
 std::filesystem::path data_dir(const std::string& app_id);
 // <data dir>/logs
 std::filesystem::path log_dir(const std::string& app_id);
+// ~/.local/lib/orvik-ai: the per-user install, one folder per version and `current`.
+std::filesystem::path install_root();
 // $XDG_CONFIG_HOME, else ~/.config
 std::filesystem::path config_home();
 

@@ -6,7 +6,7 @@
 
 namespace orvik {
 
-void add_desktop_commands(CommandTable& table, platform::Desktop& desktop) {
+void add_desktop_commands(CommandTable& table, platform::Desktop& desktop, std::string screenshots_folder) {
     platform::Desktop* d = &desktop;
     table.add("check_accessibility_permissions", [d] { return platform::check_accessibility(*d); });
     table.add("request_accessibility_permissions", [d] {
@@ -18,7 +18,10 @@ void add_desktop_commands(CommandTable& table, platform::Desktop& desktop) {
         platform::request_screen_recording(*d);
         return Status{};
     });
-    table.add("read_screenshot_as_base64", [](std::string path) { return platform::read_screenshot_as_base64(path); },
+    table.add("read_screenshot_as_base64",
+              [folder = std::move(screenshots_folder)](std::string path) {
+                  return platform::read_screenshot_as_base64(path, folder);
+              },
               "path");
     table.add("resize_image", [](std::string image) { return platform::resize_image(image); }, "base64Image");
 }

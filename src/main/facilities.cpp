@@ -1,5 +1,7 @@
 #include "main/facilities.hpp"
 
+#include "base/int_range.hpp"
+
 #include <memory>
 
 #include "base/try.hpp"
@@ -62,7 +64,13 @@ void add_facility_commands(CommandTable& t, FacilityServices services) {
     t.add("dialog.confirm",
           [s](std::string title, std::string message, Reply reply) { s->confirm(title, message, std::move(reply)); },
           "title", "message");
-    t.add("process.exit", [s](double code, Reply) { s->exit(static_cast<int>(code)); }, "code");
+    t.add("process.exit",
+          [s](double code, Reply reply) {
+              auto status = int_within(code, 0, 255);
+              if (!status || *status != code) return reply(Error{"the exit code must be a whole number from 0 to 255"});
+              s->exit(*status);
+          },
+          "code");
 }
 
 }  // namespace orvik

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -26,6 +28,7 @@
 #include "panel/panel.hpp"
 #include "panel/panel_adapters.hpp"
 #include "panel/shell_panel_window.hpp"
+#include "platform/screenshot_files.hpp"
 #include "shell/gtk/app_icon.hpp"
 #include "shell/gtk/ayatana_tray.hpp"
 #include "shell/gtk/gtk_ask_dialog.hpp"
@@ -37,6 +40,9 @@
 #include "shell/gtk/http_facility_gtk.hpp"
 #include "shell/linux/libsecret_store.hpp"
 #include "shell/linux/os_info.hpp"
+#include "shell/linux/relaunch.hpp"
+#include "main/update_commands.hpp"
+#include "shell/update/updater.hpp"
 #include "shell/linux/xdg_autostart.hpp"
 #include "shell/log.hpp"
 
@@ -69,6 +75,26 @@ std::string self_path(const char* argv0) {
     return argv0;
 }
 
+// A per-user install runs from <root>/<version>/bin; its entry points go through <root>/current.
+bool inside(const std::filesystem::path& file, const std::filesystem::path& folder) {
+    std::error_code ec;
+    auto dir = std::filesystem::weakly_canonical(folder, ec);
+    if (ec) return false;
+    auto rel = file.lexically_relative(dir);
+    return !rel.empty() && *rel.begin() != "..";
+}
+
+void post_to_main_loop(std::function<void()> fn) {
+    auto* job = new std::function<void()>(std::move(fn));
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        [](gpointer p) -> gboolean {
+            (*static_cast<std::function<void()>*>(p))();
+            return G_SOURCE_REMOVE;
+        },
+        job, [](gpointer p) { delete static_cast<std::function<void()>*>(p); });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -91,7 +117,11 @@ int main(int argc, char** argv) {
 
     const std::string app_id = build::kAppId;
     const std::filesystem::path data_dir = orvik::data_dir(app_id);
-    const std::string binary = self_path(argv[0]);
+    const std::string running_binary = self_path(argv[0]);
+    const std::filesystem::path install_root = orvik::install_root();
+    const bool per_user = inside(running_binary, install_root);
+    const std::string binary = per_user ? (install_root / "current" / "bin" / "orvik-ai").string() : running_binary;
+    const std::vector<std::string> own_argv(argv, argv + argc);
     const std::string icon_root = gtk::app_icon_theme_root(binary, app_id, ORVIK_BUILD_ICON_ROOT);
     gtk::use_app_icon(app_id, icon_root);
 
@@ -127,9 +157,22 @@ int main(int argc, char** argv) {
 
     add_window_commands(commands);
     add_panel_commands(commands, panel);
-    add_desktop_commands(commands, backend->desktop());
+    add_desktop_commands(commands, backend->desktop(), platform::screenshots_folder(data_dir.string()));
     gtk::HttpFacilityGtk http(shell, {build::kServiceUrl, build::kAnalyticsUrl});
     http.add_commands(commands);
+
+    update::Updater updater(update::UpdaterConfig{
+        {std::string(build::kServiceUrl) + "/api/update?target={{target}}&arch={{arch}}&current_version={{current_version}}",
+         std::string(build::kServiceUrl) + "/latest.json"},
+        build::kUpdatePublicKey,
+        build::kVersion,
+        install_root,
+        !per_user && ::access(std::filesystem::path(running_binary).parent_path().c_str(), W_OK) != 0,
+        size_t{512} << 20,
+        size_t{1} << 20,
+        post_to_main_loop,
+    });
+    add_update_commands(commands, updater, [&] { return linux_shell::relaunch_into(binary, own_argv); });
 
     Json page_config = Json::object();
     page_config["serviceUrl"] = build::kServiceUrl;
@@ -156,7 +199,13 @@ int main(int argc, char** argv) {
                 gtk::confirm_dialog(title, message, std::move(reply));
             },
             [&shell](int code) { shell.quit(code); },
-            [&backend](const std::string& window_id) { return backend->window_screenshot(window_id); },
+            [&backend, &panel](const std::string& window_id) -> Result<std::string> {
+                // Only the window the last summon captured, never one the page names freely.
+                auto last = panel.last_capture();
+                if (!last || last->window_id.empty() || last->window_id != window_id)
+                    return error("Only the window of the last capture can be captured");
+                return backend->window_screenshot(window_id);
+            },
             [&panel] { return panel.hide(HideReason::Command); },
         });
     add_page_facilities(commands, PageFacilityServices{

@@ -8,7 +8,8 @@
 namespace orvik::platform {
 
 // The file's bytes as Base64, unchanged; the file is deleted only after it has
-// been read. Fails with the system's error text.
-Result<std::string> read_screenshot_as_base64(const std::string& path);
+// been read. Only a regular file directly in `folder` (the screenshots folder) is
+// read; anything else fails and stays as it is.
+Result<std::string> read_screenshot_as_base64(const std::string& path, const std::string& folder);
 
 }  // namespace orvik::platform

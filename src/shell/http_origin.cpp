@@ -55,10 +55,6 @@ std::optional<Origin> parse_origin(std::string_view url) {
     return o;
 }
 
-bool is_loopback_host(std::string_view host) {
-    return host == "localhost" || host == "[::1]" || host.rfind("127.", 0) == 0;
-}
-
 OriginPolicy::OriginPolicy(const std::vector<std::string>& base_urls) {
     for (const std::string& u : base_urls)
         if (auto o = parse_origin(u)) allowed_.push_back(*o);

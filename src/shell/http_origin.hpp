@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "shell/loopback_host.hpp"
+
 namespace orvik::shell {
 
 struct Origin {
@@ -17,7 +19,6 @@ struct Origin {
 };
 
 std::optional<Origin> parse_origin(std::string_view url);
-bool is_loopback_host(std::string_view host);
 
 class OriginPolicy {
 public:

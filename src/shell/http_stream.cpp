@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
@@ -13,6 +14,11 @@ namespace orvik::shell {
 namespace {
 
 std::once_flag g_curl_init;
+
+// Worker threads still running, so that quitting can wait for aborted transfers.
+std::mutex g_running_mutex;
+std::condition_variable g_running_changed;
+int g_running = 0;
 
 std::string trim(std::string s) {
     auto not_space = [](unsigned char c) { return !std::isspace(c); };
@@ -46,8 +52,22 @@ std::shared_ptr<HttpStream> HttpStream::start(HttpRequest request, HttpCallbacks
     auto s = std::shared_ptr<HttpStream>(new HttpStream());
     s->request_ = std::move(request);
     s->callbacks_ = std::move(callbacks);
-    std::thread([s] { s->run(); }).detach();
+    {
+        std::lock_guard lock(g_running_mutex);
+        ++g_running;
+    }
+    std::thread([s] {
+        s->run();
+        std::lock_guard lock(g_running_mutex);
+        --g_running;
+        g_running_changed.notify_all();
+    }).detach();
     return s;
+}
+
+bool HttpStream::wait_for_all(std::chrono::milliseconds limit) {
+    std::unique_lock lock(g_running_mutex);
+    return g_running_changed.wait_for(lock, limit, [] { return g_running == 0; });
 }
 
 void HttpStream::run() {
@@ -104,6 +124,11 @@ void HttpStream::run() {
             w->self->head_sent_ = true;
             w->self->callbacks_.on_head(w->self->head_);
         }
+        w->self->body_bytes_ += size * n;
+        if (w->self->body_bytes_ > w->self->request_.max_body_bytes) {
+            w->self->too_large_ = true;
+            return 0;
+        }
         if (size * n > 0) w->self->callbacks_.on_chunk(std::string(data, size * n));
         return size * n;
     };
@@ -123,7 +148,9 @@ void HttpStream::run() {
         head_sent_ = true;
         callbacks_.on_head(head_);
     }
-    if (aborted_) {
+    if (too_large_) {
+        callbacks_.on_end(Error{fmt::format("The response is larger than {} MiB", request_.max_body_bytes >> 20)});
+    } else if (aborted_) {
         callbacks_.on_end(Error{"The request was aborted"});
     } else if (rc != CURLE_OK) {
         callbacks_.on_end(Error{fmt::format("HTTP request failed: {}", curl_easy_strerror(rc))});

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -21,6 +23,7 @@ struct HttpRequest {
     std::string method = "GET";
     HeaderList headers;
     std::optional<std::string> body;
+    std::size_t max_body_bytes = SIZE_MAX;  // a longer response body ends in an error
 };
 
 struct HttpHead {
@@ -40,6 +43,8 @@ public:
     static std::shared_ptr<HttpStream> start(HttpRequest request, HttpCallbacks callbacks);
     void abort() { aborted_ = true; }
     bool aborted() const { return aborted_; }
+    // Waits until every transfer's worker thread has ended, at most `limit`; false on timeout.
+    static bool wait_for_all(std::chrono::milliseconds limit);
 
 private:
     void run();
@@ -48,6 +53,8 @@ private:
     HttpCallbacks callbacks_;
     std::atomic<bool> aborted_{false};
     bool head_sent_ = false;
+    std::size_t body_bytes_ = 0;
+    bool too_large_ = false;
     HttpHead head_;
 };
 

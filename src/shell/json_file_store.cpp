@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "base/json_depth.hpp"
 #include "base/stderr_line.hpp"
 #include "shell/atomic_file.hpp"
 
@@ -17,6 +18,7 @@ std::filesystem::path with_suffix(const std::filesystem::path& p, std::string_vi
 }
 
 std::optional<Json> parse_object(const std::string& text) {
+    if (json_nested_deeper_than(text)) return std::nullopt;
     Json j = Json::parse(text, nullptr, /*allow_exceptions=*/false);
     if (j.is_discarded() || !j.is_object()) return std::nullopt;
     return j;
@@ -54,7 +56,7 @@ void JsonFileStore::load() {
     std::filesystem::path aside = with_suffix(file_, fmt::format(".corrupt-{}", now));
     std::error_code ec;
     std::filesystem::rename(file_, aside, ec);
-    stderr_line("Store file is not a JSON object, moved aside: ", ec ? ec.message() : aside.string());
+    stderr_line("Store file is not a JSON object (or nests too deep), moved aside: ", ec ? ec.message() : aside.string());
     if (auto bak = read_whole_file(with_suffix(file_, ".bak")); bak) {
         if (auto obj = parse_object(*bak)) {
             data_ = std::move(*obj);
@@ -155,7 +157,7 @@ void JsonFileStore::flush() {
 
 Status JsonFileStore::write_locked() {
     if (!dirty_ && std::filesystem::exists(file_)) return {};
-    const std::string text = data_.dump(2) + "\n";
+    const std::string text = data_.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
     if (Status s = write_file_atomically(file_, text); !s) return s;
     dirty_ = false;
     // The backup is only ever replaced by content that was just written whole.

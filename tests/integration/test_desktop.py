@@ -41,6 +41,7 @@ class Summon(unittest.TestCase):
     """One program and one target app per test, onboarding done."""
 
     extra_env = None
+    wm_class = "OrvikTarget"
 
     def setUp(self):
         enable_accessibility(True)
@@ -55,7 +56,7 @@ class Summon(unittest.TestCase):
         self.app.execute("window.__rec = [];"
                          "for (const n of arguments[0]) window.orvik.listen(n, p => window.__rec.push([n, JSON.stringify(p)]));",
                          EVENTS)
-        self.target = Target(y=self.target_y())
+        self.target = Target(wm_class=self.wm_class, y=self.target_y())
         self.addCleanup(self.target.close)
         self.target.activate()
 

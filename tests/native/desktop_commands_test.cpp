@@ -20,9 +20,13 @@ using platform::PrivacyPane;
 class DesktopCommands : public ::testing::Test {
 protected:
     void SetUp() override {
-        add_desktop_commands(table, desktop);
+        std::filesystem::create_directories(shots);
+        add_desktop_commands(table, desktop, shots.string());
         add_panel_commands(table, panel);
     }
+    void TearDown() override { std::filesystem::remove_all(shots.parent_path()); }
+    const std::filesystem::path shots =
+        std::filesystem::temp_directory_path() / ("orvik-cmd-" + std::to_string(::getpid())) / "screenshots";
 
     Result<Json> call(std::string_view name, Json args = Json::object()) {
         CommandContext ctx{main, app};
@@ -97,7 +101,7 @@ TEST_F(DesktopCommands, ArgumentsAreCheckedBeforeAnyBodyRuns) {
 }
 
 TEST_F(DesktopCommands, ScreenshotAndResizeAnswerStrings) {
-    const auto path = std::filesystem::temp_directory_path() / ("orvik-cmd-" + std::to_string(::getpid()) + ".png");
+    const auto path = shots / "window-7.png";
     std::ofstream(path, std::ios::binary) << "abc";
     EXPECT_EQ(*call("read_screenshot_as_base64", {{"path", path.string()}}), "YWJj");
     EXPECT_EQ(call("read_screenshot_as_base64", {{"path", path.string()}}).error(), "No such file or directory");

@@ -109,7 +109,8 @@ TEST_F(StoreTest, UnknownMembersSurviveAndValuesRoundTrip) {
 }
 
 TEST_F(StoreTest, DamagedFileIsMovedAsideAndTheLastGoodCopyLoaded) {
-    const std::string damaged[] = {"", std::string(16, '\0'), R"({"welcomeCompleted": tr)", "[1,2]", "\"text\""};
+    const std::string deep = R"({"x":)" + std::string(100000, '[') + std::string(100000, ']') + "}";
+    const std::string damaged[] = {"", std::string(16, '\0'), R"({"welcomeCompleted": tr)", "[1,2]", "\"text\"", deep};
     for (const std::string& bad : damaged) {
         SCOPED_TRACE(::testing::PrintToString(bad));
         fs::remove_all(dir);
@@ -128,6 +129,17 @@ TEST_F(StoreTest, DamagedFileIsMovedAsideAndTheLastGoodCopyLoaded) {
         scheduler.advance(std::chrono::milliseconds(100));
         EXPECT_EQ(read_json(file), Json::parse(R"({"welcomeCompleted":true})"));
     }
+}
+
+TEST_F(StoreTest, NestingIsAcceptedToSixtyFourLevels) {
+    // Brackets inside strings are text, not nesting.
+    auto nested = [](int levels) {
+        return R"({"s":"[[[[{{{{","x":)" + std::string(levels - 1, '[') + std::string(levels - 1, ']') + "}";
+    };
+    write(file, nested(64));
+    EXPECT_TRUE(open()->get("x")->has_value());
+    write(file, nested(65));
+    EXPECT_FALSE(open()->get("x")->has_value());
 }
 
 TEST_F(StoreTest, DamagedFileWithoutBackupStartsEmpty) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "shell/http_origin.hpp"
+#include "shell/http_request_rules.hpp"
 #include "shell/http_stream.hpp"
 #include "shell/url_policy.hpp"
 
@@ -45,12 +46,40 @@ TEST(HttpOrigins, OnlyConfiguredOriginsAndHttpsExceptLoopback) {
     for (const Case& c : cases) EXPECT_EQ(policy.check(c.url).empty(), c.ok) << c.url << ": " << policy.check(c.url);
 }
 
+TEST(HttpOrigins, LoopbackIsLocalhostAnAddressIn127OrIpv6One) {
+    struct Case {
+        const char* host;
+        bool loopback;
+    } cases[] = {
+        {"localhost", true},         {"LocalHost", true},      {"127.0.0.1", true},
+        {"127.255.1.2", true},       {"[::1]", true},          {"127.evil.example", false},
+        {"127.0.0.1.evil", false},   {"127.0.0.256", false},   {"127.1", false},
+        {"127.0.0.01x", false},      {"128.0.0.1", false},     {"localhost.evil", false},
+        {"[::2]", false},            {"0127.0.0.1", false},    {"", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(orvik::shell::is_loopback_host(c.host), c.loopback) << c.host;
+
+    // A configured plain-HTTP origin whose name only starts like a loopback address stays unreachable.
+    orvik::shell::OriginPolicy policy({"http://127.evil.example:18787"});
+    EXPECT_NE(policy.check("http://127.evil.example:18787/api/me"), "");
+}
+
 TEST(HttpHeaders, RefusesHeadersThatCouldSplitARequest) {
     EXPECT_TRUE(orvik::shell::valid_header("AuthCookies", "a=1; b=2"));
     EXPECT_FALSE(orvik::shell::valid_header("X-A", "v\r\nHost: evil"));
     EXPECT_FALSE(orvik::shell::valid_header("X A", "v"));
     EXPECT_FALSE(orvik::shell::valid_header("", "v"));
     EXPECT_FALSE(orvik::shell::valid_header("X:Y", "v"));
+}
+
+TEST(HttpHeaders, NamesThatFrameOrRouteTheRequestAreForbidden) {
+    for (const char* name : {"Host", "content-length", "Transfer-Encoding", "CONNECTION", "Keep-Alive", "TE",
+                             "Trailer", "Upgrade", "Expect", "Proxy-Authorization", "proxy-x", "Sec-Fetch-Site",
+                             "Cookie", "Origin"})
+        EXPECT_TRUE(orvik::shell::is_forbidden_request_header(name)) << name;
+    for (const char* name : {"AuthCookies", "Content-Type", "x-orvik-version", "Accept", "Authorization", "Hostname",
+                             "Tex", "Security"})
+        EXPECT_FALSE(orvik::shell::is_forbidden_request_header(name)) << name;
 }
 
 }  // namespace

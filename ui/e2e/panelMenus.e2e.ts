@@ -180,7 +180,7 @@ describe("window height", () => {
 
   it("follows the answer as it grows, up to the answer area's limit", async () => {
     const page = await openPromptView(browser, {
-      service: { "/api/generate": { body: Array.from({ length: 40 }, (_, i) => `Line ${i}.`).join("\n\n"), chunkSize: 20 } },
+      service: { "/api/generate": { body: Array.from({ length: 40 }, (_, i) => `Line ${i}.`).join("\n\n"), chunkSize: 20, chunkDelayMs: 50 } },
     });
     await summon(page);
     await page.keyboard.type("long answer please");

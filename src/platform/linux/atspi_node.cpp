@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/utf8_text.hpp"
+
 namespace orvik::platform::linux_atspi {
 namespace {
 
@@ -132,7 +134,7 @@ std::optional<std::string> AtspiNode::text(int start, int end) const {
         GError* e = nullptr;
         gchar* s = atspi_text_get_text(t.get(), start, end, &e);
         std::optional<std::string> out;
-        if (no_error(e) && s) out = std::string(s);
+        if (no_error(e) && s) out = utf8_lossy(s);  // the application's bytes, not always UTF-8
         g_free(s);
         return out;
     });

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <unistd.h>
+
 namespace orvik::platform::linux_x11 {
 namespace {
 
@@ -46,12 +48,19 @@ bool write_rows(FILE* f, const RgbImage& image, WriteState& state) {
 
 }  // namespace
 
-Status write_png_file(const RgbImage& image, const std::string& path) {
+Status write_png_file(const RgbImage& image, int fd, const std::string& path) {
     if (image.width <= 0 || image.height <= 0 ||
-        image.pixels.size() != std::size_t(image.width) * std::size_t(image.height) * 3)
+        image.pixels.size() != std::size_t(image.width) * std::size_t(image.height) * 3) {
+        ::close(fd);
+        std::remove(path.c_str());
         return error("Invalid image size");
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return error("Failed to create " + path + ": " + std::strerror(errno));
+    }
+    FILE* f = ::fdopen(fd, "wb");
+    if (!f) {
+        ::close(fd);
+        std::remove(path.c_str());
+        return error("Failed to write " + path + ": " + std::strerror(errno));
+    }
     WriteState state;
     bool ok = write_rows(f, image, state);
     if (std::fclose(f) != 0 && ok) {

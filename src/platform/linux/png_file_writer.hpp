@@ -15,7 +15,9 @@ struct RgbImage {
     std::vector<std::uint8_t> pixels;  // width * height * 3, rows top to bottom
 };
 
-// Fast compression: a screenshot is read back and sent at once.
-Status write_png_file(const RgbImage& image, const std::string& path);
+// Fast compression: a screenshot is read back and sent at once. Writes to the open
+// descriptor `fd` and closes it; `path` names the file in errors, and is removed
+// when the write fails.
+Status write_png_file(const RgbImage& image, int fd, const std::string& path);
 
 }  // namespace orvik::platform::linux_x11

@@ -1,6 +1,7 @@
 #include "platform/linux/x11_properties.hpp"
 
 #include "platform/linux/x11_headers.hpp"
+#include "platform/utf8_text.hpp"
 
 #include <algorithm>
 
@@ -47,7 +48,8 @@ std::optional<std::string> window_class(X11Connection& c, ::Window w) {
     XClassHint hint{};
     if (!XGetClassHint(c.display(), w, &hint)) return std::nullopt;
     std::optional<std::string> out;
-    if (hint.res_class) out = std::string(hint.res_class);
+    // Any bytes may stand in a property; the rest of the program takes text as UTF-8.
+    if (hint.res_class) out = utf8_lossy(hint.res_class);
     if (hint.res_name) XFree(hint.res_name);
     if (hint.res_class) XFree(hint.res_class);
     return out;

@@ -7,6 +7,7 @@
 
 #include "platform/linux/png_file_writer.hpp"
 #include "base/paths.hpp"
+#include "platform/screenshot_files.hpp"
 
 namespace orvik::platform::linux_x11 {
 namespace {
@@ -84,8 +85,11 @@ Result<std::string> capture_window_png(X11Connection& c, unsigned long window_id
     }
 
     if (Status st = make_private_folder(folder); !st) return st.take_error();
-    std::string path = folder + "/window-" + std::to_string(window_id) + ".png";
-    if (Status st = write_png_file(image, path); !st) return st.take_error();
+    const std::string name = "window-" + std::to_string(window_id) + ".png";
+    auto fd = create_screenshot_file(folder, name);
+    if (!fd) return fd.take_error();
+    std::string path = folder + "/" + name;
+    if (Status st = write_png_file(image, *fd, path); !st) return st.take_error();
     return path;
 }
 
@@ -94,7 +98,10 @@ X11WindowScreenshots::X11WindowScreenshots(std::shared_ptr<X11Connection> connec
     : conn_(std::move(connection)),
       open_error_(std::move(open_error)),
       consent_(data_folder),
-      folder_(data_folder + "/screenshots") {}
+      folder_(screenshots_folder(data_folder)) {
+    // Screenshots are deleted once read; whatever is left is from a run that ended first.
+    sweep_screenshots_folder(folder_);
+}
 
 Result<std::string> X11WindowScreenshots::capture(unsigned long window_id) {
     if (!consent_.allowed()) return error("Window capture is not allowed");

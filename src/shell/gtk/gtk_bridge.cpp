@@ -2,7 +2,9 @@
 
 #include <fmt/format.h>
 
+#include "commands/bridge_message.hpp"
 #include "shell/gtk/app_origin.hpp"
+#include "shell/gtk/glib_guard.hpp"
 
 namespace orvik::gtk {
 namespace {
@@ -31,7 +33,7 @@ void GtkBridge::send_event(GtkShellWindow& w, std::string_view event, const Json
     GVariantBuilder args;
     g_variant_builder_init(&args, G_VARIANT_TYPE("a{sv}"));
     g_variant_builder_add(&args, "{sv}", "name", g_variant_new_string(std::string(event).c_str()));
-    g_variant_builder_add(&args, "{sv}", "payload", g_variant_new_string(payload.dump().c_str()));
+    g_variant_builder_add(&args, "{sv}", "payload", g_variant_new_string(answer_json_text(payload).c_str()));
     webkit_web_view_call_async_javascript_function(
         w.view(), "if (window.__orvik) window.__orvik.dispatch(name, JSON.parse(payload));", -1,
         g_variant_builder_end(&args), nullptr, nullptr, nullptr, nullptr, nullptr);
@@ -41,7 +43,10 @@ void GtkBridge::on_script_message(WebKitUserContentManager*, JSCValue* value, We
                                   gpointer p) {
     auto* endpoint = static_cast<Endpoint*>(p);
     GCharPtr json(jsc_value_to_json(value, 0));
-    endpoint->bridge->handle_message(*endpoint, json ? json.get() : "", reply, jsc_value_get_context(value));
+    // The command table answers its own failures; this catches what escapes before it runs.
+    guarded("the bridge", [&] {
+        endpoint->bridge->handle_message(*endpoint, json ? json.get() : "", reply, jsc_value_get_context(value));
+    });
 }
 
 void GtkBridge::handle_message(Endpoint& endpoint, const std::string& json_text, WebKitScriptMessageReply* reply,
@@ -56,20 +61,12 @@ void GtkBridge::handle_message(Endpoint& endpoint, const std::string& json_text,
         webkit_script_message_reply_return_error_message(reply, "bridge calls are only accepted from the app origin");
         return;
     }
-    Json msg = Json::parse(json_text, nullptr, false);
-    if (msg.is_discarded() || !msg.is_object() || !msg.contains("cmd") || !msg["cmd"].is_string()) {
-        webkit_script_message_reply_return_error_message(reply, "invalid bridge message: expected {cmd, args}");
-        return;
-    }
-    Json args = msg.value("args", Json::object());
-    if (args.is_null()) args = Json::object();
-
     webkit_script_message_reply_ref(reply);
     g_object_ref(js);
     CommandContext ctx{*window, app_};
-    commands_.dispatch(msg["cmd"].get<std::string>(), args, ctx, [reply, js](Result<Json> result) {
+    dispatch_bridge_message(commands_, json_text, ctx, [reply, js](Result<Json> result) {
         if (result) {
-            const std::string text = result->dump();
+            const std::string text = answer_json_text(*result);
             auto v = GRef<JSCValue>::adopt(jsc_value_new_from_json(js, text.c_str()));
             webkit_script_message_reply_return_value(reply, v.get());
         } else {

@@ -1,5 +1,7 @@
 #include "shell/gtk/gtk_dialog.hpp"
 
+#include "shell/gtk/glib_guard.hpp"
+
 #include <gtk/gtk.h>
 
 namespace orvik::gtk {
@@ -14,7 +16,7 @@ void confirm_dialog(const std::string& title, const std::string& message, Reply 
     auto* held = new Reply(std::move(reply));
     g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog* d, gint response, gpointer p) {
                          auto* r = static_cast<Reply*>(p);
-                         (*r)(Json(response == GTK_RESPONSE_YES));
+                         guarded("the dialog answer", [&] { (*r)(Json(response == GTK_RESPONSE_YES)); });
                          delete r;
                          gtk_widget_destroy(GTK_WIDGET(d));
                      }),

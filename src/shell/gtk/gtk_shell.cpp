@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "shell/gtk/glib_guard.hpp"
 #include "base/stderr_line.hpp"
 #include "shell/gtk/app_scheme.hpp"
 #include "shell/gtk/x11_global_shortcut.hpp"
@@ -49,12 +50,16 @@ int GtkShell::run(const std::function<Status(GtkShell&)>& startup_hook) {
         G_PRIORITY_HIGH,
         [](gpointer p) -> gboolean {
             auto* s = static_cast<Start*>(p);
-            s->shell->windows_.create(s->shell->context_, s->shell->bridge_, s->shell->config_.automation,
-                                      s->shell->started_);
-            if (Status st = (*s->hook)(*s->shell); !st) {
-                stderr_line("Fatal: the program cannot start: ", st.error());
-                s->shell->quit(1);
-            }
+            bool started = guarded_or(false, "the start", [&] {
+                s->shell->windows_.create(s->shell->context_, s->shell->bridge_, s->shell->config_.automation,
+                                          s->shell->started_);
+                if (Status st = (*s->hook)(*s->shell); !st) {
+                    stderr_line("Fatal: the program cannot start: ", st.error());
+                    return false;
+                }
+                return true;
+            });
+            if (!started) s->shell->quit(1);
             return G_SOURCE_REMOVE;
         },
         &start, nullptr);
@@ -137,7 +142,7 @@ shell::Scheduler::Token GtkShell::schedule(std::chrono::milliseconds delay, std:
         [](gpointer p) -> gboolean {
             auto* j = static_cast<Job*>(p);
             j->shell->timers_.erase(j->token);
-            j->fn();
+            guarded("a timer", j->fn);
             return G_SOURCE_REMOVE;
         },
         job, [](gpointer p) { delete static_cast<Job*>(p); });

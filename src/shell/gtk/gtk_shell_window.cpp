@@ -1,5 +1,8 @@
 #include "shell/gtk/gtk_shell_window.hpp"
 
+#include "base/int_range.hpp"
+#include "shell/gtk/glib_guard.hpp"
+
 #include "shell/gtk/x11_includes.hpp"
 
 #include <cmath>
@@ -115,18 +118,20 @@ gboolean GtkShellWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
     // one of the program's windows: the handler takes the window's own hide
     // path, and without one the window is simply hidden.
     auto* w = static_cast<GtkShellWindow*>(self);
-    if (w->dispatch(shell::WindowEvent::CloseRequested) == shell::CloseDecision::Allow) (void)w->hide();
-    return TRUE;
+    return guarded_or(TRUE, "the close request handler", [&]() -> gboolean {
+        if (w->dispatch(shell::WindowEvent::CloseRequested) == shell::CloseDecision::Allow) (void)w->hide();
+        return TRUE;
+    });
 }
 
 gboolean GtkShellWindow::on_focus_in(GtkWidget*, GdkEvent*, gpointer self) {
-    static_cast<GtkShellWindow*>(self)->dispatch(shell::WindowEvent::FocusGained);
+    guarded("the focus handler", [&] { static_cast<GtkShellWindow*>(self)->dispatch(shell::WindowEvent::FocusGained); });
     return FALSE;
 }
 
 gboolean GtkShellWindow::on_focus_out(GtkWidget*, GdkEvent*, gpointer self) {
     if (focus_change_by_grab()) return FALSE;
-    static_cast<GtkShellWindow*>(self)->dispatch(shell::WindowEvent::FocusLost);
+    guarded("the focus loss handler", [&] { static_cast<GtkShellWindow*>(self)->dispatch(shell::WindowEvent::FocusLost); });
     return FALSE;
 }
 
@@ -143,7 +148,7 @@ void GtkShellWindow::on_destroy(GtkWidget*, gpointer self) {
     auto* w = static_cast<GtkShellWindow*>(self);
     w->opacity_.reset();
     w->window_ = nullptr;
-    if (w->on_destroyed_) w->on_destroyed_();
+    if (w->on_destroyed_) guarded("the window destroy handler", w->on_destroyed_);
 }
 
 Status GtkShellWindow::show() {
@@ -199,7 +204,10 @@ Result<bool> GtkShellWindow::is_visible() const {
 Status GtkShellWindow::set_position(double x, double y) {
     if (Status s = require_window(); !s) return s;
     if (!std::isfinite(x) || !std::isfinite(y)) return Error{"window position is not a finite number"};
-    gtk_window_move(window_, static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)));
+    const auto ix = int_within(std::round(x), kMinWindowCoordinate, kMaxWindowExtent);
+    const auto iy = int_within(std::round(y), kMinWindowCoordinate, kMaxWindowExtent);
+    if (!ix || !iy) return Error{fmt::format("window position {}, {} is off any screen", x, y)};
+    gtk_window_move(window_, *ix, *iy);
     return {};
 }
 
@@ -208,8 +216,10 @@ Status GtkShellWindow::set_size(double width, double height) {
     if (!(width >= 1) || !(height >= 1) || !std::isfinite(width) || !std::isfinite(height))
         return Error{fmt::format("invalid window size {} x {}", width, height)};
     // GTK 3 sizes are whole logical pixels: round up so no content is clipped.
-    const int w = static_cast<int>(std::ceil(width));
-    const int h = static_cast<int>(std::ceil(height));
+    const auto cw = int_within(std::ceil(width), 1, kMaxWindowExtent);
+    const auto ch = int_within(std::ceil(height), 1, kMaxWindowExtent);
+    if (!cw || !ch) return Error{fmt::format("invalid window size {} x {}", width, height)};
+    const int w = *cw, h = *ch;
     if (!gtk_window_get_resizable(window_)) gtk_widget_set_size_request(GTK_WIDGET(window_), w, h);
     gtk_window_resize(window_, w, h);
     return {};

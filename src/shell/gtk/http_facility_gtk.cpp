@@ -3,7 +3,11 @@
 #include <glib.h>
 
 #include "base/base64.hpp"
+#include "base/stderr_line.hpp"
+
+#include "shell/gtk/glib_guard.hpp"
 #include "shell/gtk/gtk_shell.hpp"
+#include "shell/http_request_rules.hpp"
 
 namespace orvik::gtk {
 namespace {
@@ -14,7 +18,7 @@ void post(std::function<void()> fn) {
     g_idle_add_full(
         G_PRIORITY_DEFAULT,
         [](gpointer p) -> gboolean {
-            (*static_cast<std::function<void()>*>(p))();
+            guarded("an HTTP transfer callback", *static_cast<std::function<void()>*>(p));
             return G_SOURCE_REMOVE;
         },
         job, [](gpointer p) { delete static_cast<std::function<void()>*>(p); });
@@ -24,6 +28,12 @@ void post(std::function<void()> fn) {
 
 HttpFacilityGtk::HttpFacilityGtk(GtkShell& shell, const std::vector<std::string>& allowed_base_urls)
     : shell_(shell), policy_(allowed_base_urls) {}
+
+HttpFacilityGtk::~HttpFacilityGtk() {
+    for (auto& [id, stream] : streams_) stream->abort();
+    if (!shell::HttpStream::wait_for_all(std::chrono::seconds(3)))
+        stderr_line("HTTP transfers still running at quit: ", std::to_string(streams_.size()));
+}
 
 void HttpFacilityGtk::add_commands(CommandTable& table) {
     table.add("http.fetch",
@@ -45,6 +55,10 @@ void HttpFacilityGtk::fetch(CommandContext& ctx, std::string url, std::optional<
     shell::HttpRequest req;
     req.url = std::move(url);
     if (std::string why = policy_.check(req.url); !why.empty()) return reply(Error{why});
+    if (streams_.size() >= shell::kMaxRequestsInFlight)
+        return reply(Error{"too many HTTP requests in flight (at most " +
+                           std::to_string(shell::kMaxRequestsInFlight) + ")"});
+    req.max_body_bytes = shell::kMaxResponseBytes;
     if (method) req.method = *method;
     static const char* kMethods[] = {"GET", "POST", "PUT", "PATCH", "DELETE", "HEAD"};
     if (std::find(std::begin(kMethods), std::end(kMethods), req.method) == std::end(kMethods))
@@ -53,6 +67,8 @@ void HttpFacilityGtk::fetch(CommandContext& ctx, std::string url, std::optional<
         for (auto it = headers->value.begin(); it != headers->value.end(); ++it) {
             if (!it.value().is_string() || !shell::valid_header(it.key(), it.value().get<std::string>()))
                 return reply(Error{"invalid HTTP header " + it.key()});
+            if (shell::is_forbidden_request_header(it.key()))
+                return reply(Error{"the HTTP header " + it.key() + " cannot be set by the page"});
             req.headers.emplace_back(it.key(), it.value().get<std::string>());
         }
     }

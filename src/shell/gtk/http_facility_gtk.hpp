@@ -18,6 +18,8 @@ class GtkShell;
 class HttpFacilityGtk {
 public:
     HttpFacilityGtk(GtkShell& shell, const std::vector<std::string>& allowed_base_urls);
+    // Cancels the transfers still running (at quit) and waits briefly for them to end.
+    ~HttpFacilityGtk();
     void add_commands(CommandTable& table);
 
 private:

@@ -1,5 +1,7 @@
 #include "shell/gtk/x11_global_shortcut.hpp"
 
+#include "shell/gtk/glib_guard.hpp"
+
 #include <fmt/format.h>
 
 #include "shell/gtk/x11_includes.hpp"
@@ -83,12 +85,12 @@ GdkFilterReturn X11GlobalShortcut::filter(GdkXEvent* xevent, GdkEvent*, gpointer
     if (ev->type == KeyPress) {
         if (state != self->modifiers_ || self->down_) return GDK_FILTER_CONTINUE;
         self->down_ = true;
-        self->handler_(shell::ShortcutEvent{self->shortcut_, shell::KeyState::Pressed});
+        guarded("the shortcut handler", [&] { self->handler_(shell::ShortcutEvent{self->shortcut_, shell::KeyState::Pressed}); });
         return GDK_FILTER_REMOVE;
     }
     if (!self->down_) return GDK_FILTER_CONTINUE;
     self->down_ = false;
-    self->handler_(shell::ShortcutEvent{self->shortcut_, shell::KeyState::Released});
+    guarded("the shortcut handler", [&] { self->handler_(shell::ShortcutEvent{self->shortcut_, shell::KeyState::Released}); });
     return GDK_FILTER_REMOVE;
 }
 

@@ -8,6 +8,8 @@ export interface ScriptedReply {
   body?: string;
   /** The body in chunks of this many UTF-8 bytes (characters may be cut), one chunk per task. */
   chunkSize?: number;
+  /** Milliseconds between chunks (default 0: the next task), as a real stream paces them. */
+  chunkDelayMs?: number;
   /** The body as these chunks. */
   chunks?: string[];
   /** Leave the body open: the test sends chunks with __bridge.stream.push and ends it with .end. */
@@ -155,7 +157,7 @@ export function installScriptedBridge(script: BridgeScript): void {
       const next = () => {
         if (index < chunks.length) {
           sendBytes(id, chunks[index++]!);
-          setTimeout(next, 0);
+          setTimeout(next, reply.chunkDelayMs ?? 0);
         } else endBody(id);
       };
       next();
@@ -190,6 +192,8 @@ export function installScriptedBridge(script: BridgeScript): void {
     }),
     "app.version": () => "0.1.4",
     "os.info": () => ({ platform: "linux", arch: "x86_64", locale: "en-US", version: "12" }),
+    // The panel checks for updates at start; these tests find none.
+    "updater.check": () => null,
     "autostart.is_enabled": () => true,
     "autostart.enable": () => null,
     "opener.open_url": () => null,

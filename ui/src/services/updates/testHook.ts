@@ -1,7 +1,7 @@
 import { app } from "../../bridge/app";
 import { setUpdateState, type UpdateState } from "./updateState";
 
-const STATES: readonly string[] = ["idle", "checking", "downloading", "restart"] satisfies UpdateState[];
+const STATES: readonly string[] = ["idle", "checking", "downloading", "restart", "managed"] satisfies UpdateState[];
 
 /**
  * In test builds (WebKit automation compiled in and switched on) the integration tests

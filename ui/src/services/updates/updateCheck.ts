@@ -6,6 +6,7 @@ import { reportFailure } from "../analytics";
 import { getUpdateState, setUpdateState } from "./updateState";
 
 export const NOTHING_FOUND_HOLD_MS = 1_500;
+export const UPDATE_CHECK_INTERVAL_MS = 3_600_000;
 
 export async function checkForUpdates(): Promise<void> {
   if (getUpdateState() !== "idle") return;
@@ -17,6 +18,12 @@ export async function checkForUpdates(): Promise<void> {
       setUpdateState("idle");
       return;
     }
+    if (found.managed) {
+      // Nothing to download here; the entry says where the update comes from and
+      // the hourly ticks stop asking, so no failure is reported every hour.
+      setUpdateState("managed");
+      return;
+    }
     setUpdateState("downloading");
     await updater.downloadAndInstall();
     setUpdateState("restart");
@@ -24,6 +31,13 @@ export async function checkForUpdates(): Promise<void> {
     reportFailure("Update check failed", error);
     setUpdateState("idle");
   }
+}
+
+/** The start-up check and the hourly one; answers a function that stops the timer. */
+export function startUpdateChecks(): () => void {
+  void checkForUpdates();
+  const timer = setInterval(() => void checkForUpdates(), UPDATE_CHECK_INTERVAL_MS);
+  return () => clearInterval(timer);
 }
 
 export async function relaunch(): Promise<void> {

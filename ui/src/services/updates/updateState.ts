@@ -1,7 +1,8 @@
 // The page's update state: what the tray's update entry shows. It starts `idle`
-// at every page load and is never stored.
+// at every page load and is never stored. `managed` is this platform's addition: an
+// update exists but the package manager, not the program, installs it.
 
-export type UpdateState = "idle" | "checking" | "downloading" | "restart";
+export type UpdateState = "idle" | "checking" | "downloading" | "restart" | "managed";
 
 let current: UpdateState = "idle";
 const listeners = new Set<() => void>();

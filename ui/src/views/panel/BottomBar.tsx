@@ -7,7 +7,7 @@ import { usePanelModel, usePanelState } from "./usePanelState";
 type OpenListener = (open: boolean) => void;
 
 function ErrorDisplay() {
-  const { error } = usePanelState();
+  const { error } = usePanelState(({ error }) => ({ error }));
   if (!error) return null;
   if (error.type === "BILLING") {
     return (
@@ -30,7 +30,7 @@ function ErrorDisplay() {
 
 function ScreenshotToggle() {
   const model = usePanelModel();
-  const { sendScreenshot } = usePanelState();
+  const { sendScreenshot } = usePanelState(({ sendScreenshot }) => ({ sendScreenshot }));
   const label = sendScreenshot ? "Disable screenshot capture" : "Enable screenshot capture";
   const Icon = sendScreenshot ? Camera : CameraOff;
   return (
@@ -49,7 +49,7 @@ function ScreenshotToggle() {
 
 function SendButton() {
   const model = usePanelModel();
-  const { prompt, running } = usePanelState();
+  const { prompt, running } = usePanelState(({ prompt, running }) => ({ prompt, running }));
   return (
     <button
       type="button"
@@ -72,7 +72,7 @@ function SendButton() {
 
 /** Pickers on the left; the error, or the app's context and the action, then send on the right. */
 export function BottomBar({ onMenuOpenChange }: { onMenuOpenChange(picker: string, open: boolean): void }) {
-  const { error, appContext } = usePanelState();
+  const { error, appContext } = usePanelState(({ error, appContext }) => ({ error, appContext }));
   const listener = (picker: string): OpenListener => (open) => onMenuOpenChange(picker, open);
   return (
     <div className="mt-auto flex items-center justify-between gap-2 pt-2 text-xs">

@@ -11,7 +11,7 @@ const MODEL_ENTRIES: DropdownEntry<ModelId>[] = MODELS.map(({ id, label }) => ({
 
 export function ModelPicker({ onOpenChange }: { onOpenChange: OpenListener }) {
   const model = usePanelModel();
-  const { model: chosen } = usePanelState();
+  const { model: chosen } = usePanelState(({ model }) => ({ model }));
   return (
     <Dropdown
       name="model"
@@ -26,7 +26,7 @@ export function ModelPicker({ onOpenChange }: { onOpenChange: OpenListener }) {
 
 export function PresetPicker({ onOpenChange }: { onOpenChange: OpenListener }) {
   const model = usePanelModel();
-  const { presets } = usePanelState();
+  const { presets } = usePanelState(({ presets }) => ({ presets }));
   const header = (
     <>
       <span>Presets</span>
@@ -71,7 +71,7 @@ const MODE_ICONS: Record<Mode, typeof PenLine> = { insert: PenLine, "quick-quest
 
 export function ActionPicker({ onOpenChange }: { onOpenChange: OpenListener }) {
   const model = usePanelModel();
-  const { mode, inputFocused } = usePanelState();
+  const { mode, inputFocused } = usePanelState(({ mode, inputFocused }) => ({ mode, inputFocused }));
   const entries: DropdownEntry<Mode>[] = (["insert", "quick-question"] as const).map((id) => {
     const Icon = MODE_ICONS[id];
     const entry: DropdownEntry<Mode> = {

@@ -7,7 +7,11 @@ export const PROMPT_BOX_MAX_HEIGHT = 120;
 /** The prompt text box: Enter sends, Shift+Enter breaks the line, arrows browse the history. */
 export function PromptBox() {
   const model = usePanelModel();
-  const { prompt, running, exchange } = usePanelState();
+  const { prompt, running, answered } = usePanelState(({ prompt, running, exchange }) => ({
+    prompt,
+    running,
+    answered: exchange !== null,
+  }));
   const box = useRef<HTMLTextAreaElement>(null);
 
   // Grows with its content up to 120 px, then scrolls.
@@ -80,7 +84,7 @@ export function PromptBox() {
       rows={1}
       value={prompt}
       disabled={running}
-      placeholder={exchange ? "Ask a follow-up" : "How can I help you today?"}
+      placeholder={answered ? "Ask a follow-up" : "How can I help you today?"}
       aria-label="Prompt"
       onChange={(event) => model.edit(event.target.value)}
       onKeyDown={onKeyDown}

@@ -1,4 +1,5 @@
 import { useCallback, useEffect, useRef, useState } from "react";
+import { startUpdateChecks } from "../../services/updates/updateCheck";
 import { useEscapeToHide } from "../useEscapeToHide";
 import { panelTray } from "../tray/panelTray";
 import { TrayMenu } from "../tray/trayMenu";
@@ -9,7 +10,15 @@ import { PanelContext, usePanelState } from "./usePanelState";
 import { useWindowHeight } from "./useWindowHeight";
 
 function PanelViews() {
-  const state = usePanelState();
+  const state = usePanelState(({ accessibilityGranted, loadingAccount, signedIn, pendingKey, prompt, exchange }) => ({
+    accessibilityGranted,
+    loadingAccount,
+    signedIn,
+    pendingKey,
+    prompt,
+    // A growing answer asks for a measure when its DOM has changed, not by re-rendering here.
+    exchangeId: exchange?.id ?? null,
+  }));
   const container = useRef<HTMLDivElement>(null);
   const [openMenus, setOpenMenus] = useState<ReadonlySet<string>>(new Set());
   const onMenuOpenChange = useCallback((picker: string, open: boolean) => {
@@ -33,7 +42,7 @@ function PanelViews() {
           : "sign-in";
 
   const menuOpen = view === "prompt" && openMenus.size > 0;
-  useWindowHeight(container, menuOpen, [view, state.prompt, state.signedIn, state.exchange]);
+  const remeasure = useWindowHeight(container, menuOpen, [view, state.prompt, state.signedIn, state.exchangeId]);
 
   switch (view) {
     case "accessibility":
@@ -41,7 +50,7 @@ function PanelViews() {
     case "loading":
       return <LoadingView containerRef={container} />;
     case "prompt":
-      return <PromptView containerRef={container} onMenuOpenChange={onMenuOpenChange} />;
+      return <PromptView containerRef={container} onMenuOpenChange={onMenuOpenChange} onAnswerShown={remeasure} />;
     default:
       return <SignInView containerRef={container} />;
   }
@@ -53,6 +62,8 @@ export function PromptPanel() {
   useEscapeToHide();
   useEffect(() => model.start(), [model]);
   useEffect(() => new TrayMenu(panelTray(model)).start(), [model]);
+  // After the first display, signed in or not.
+  useEffect(() => startUpdateChecks(), []);
   return (
     <PanelContext.Provider value={model}>
       <div data-view="main" className="contents">

@@ -10,16 +10,22 @@ import { usePanelState } from "./usePanelState";
 interface PromptViewProps {
   containerRef: Ref<HTMLDivElement>;
   onMenuOpenChange(picker: string, open: boolean): void;
+  /** Called after each change of the answer's DOM. */
+  onAnswerShown(): void;
 }
 
-export function PromptView({ containerRef, onMenuOpenChange }: PromptViewProps) {
-  const { exchange, error } = usePanelState();
+export function PromptView({ containerRef, onMenuOpenChange, onAnswerShown }: PromptViewProps) {
+  const { exchangeId, question, error } = usePanelState(({ exchange, error }) => ({
+    exchangeId: exchange?.id ?? null,
+    question: exchange?.question ?? "",
+    error,
+  }));
   const look = error ? `${PANEL_CONTAINER_FIT} ${PANEL_CONTAINER_ERROR}` : PANEL_CONTAINER_FIT;
   return (
     <WindowContainer ref={containerRef} className={look}>
-      {exchange && (
+      {exchangeId !== null && (
         <>
-          <AnswerArea exchangeId={exchange.id} question={exchange.question} answer={exchange.answer} />
+          <AnswerArea exchangeId={exchangeId} question={question} onShown={onAnswerShown} />
           <hr className="my-2 border-0 border-t border-border-primary/50" />
         </>
       )}

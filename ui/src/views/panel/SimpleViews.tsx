@@ -45,7 +45,7 @@ export function LoadingView({ containerRef }: { containerRef: Ref<HTMLDivElement
 
 export function SignInView({ containerRef }: { containerRef: Ref<HTMLDivElement> }) {
   const model = usePanelModel();
-  const { pendingKey } = usePanelState();
+  const { pendingKey } = usePanelState(({ pendingKey }) => ({ pendingKey }));
   return (
     <WindowContainer ref={containerRef} className={PANEL_CONTAINER_FIT}>
       <CloseButton />

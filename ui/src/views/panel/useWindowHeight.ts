@@ -1,4 +1,4 @@
-import { useEffect, useLayoutEffect, useState, type RefObject } from "react";
+import { useCallback, useEffect, useLayoutEffect, useState, type RefObject } from "react";
 import { resizeWindow } from "../../bridge/program";
 
 export const PANEL_WIDTH = 550;
@@ -9,8 +9,14 @@ export const MENU_ROOM = 120;
  * Fits the window to the panel: after each update that changed one of `changes`, the
  * container's height (plus room for an open menu) is sent with resize_window when it
  * differs from the height last sent. A failed resize is tried again at the next update.
+ * Answers a function that measures again after a change made outside these renders (an
+ * answer's DOM growing).
  */
-export function useWindowHeight(container: RefObject<HTMLElement | null>, menuOpen: boolean, changes: unknown[]): void {
+export function useWindowHeight(
+  container: RefObject<HTMLElement | null>,
+  menuOpen: boolean,
+  changes: unknown[],
+): () => void {
   const [lastHeight, setLastHeight] = useState<number | null>(null);
   // A change of the container's width (the window shown for the first time) counts as a change.
   const [relayouts, setRelayouts] = useState(0);
@@ -42,4 +48,5 @@ export function useWindowHeight(container: RefObject<HTMLElement | null>, menuOp
     );
     // Only the listed changes re-measure: an error shown or a generation starting does not.
   }, [lastHeight, menuOpen, relayouts, ...changes]);
+  return useCallback(() => setRelayouts((n) => n + 1), []);
 }

@@ -31,6 +31,7 @@ describe("menu entries", () => {
     ["checking", "checking_for_updates", "Checking for updates\u2026", false],
     ["downloading", "downloading_update", "Downloading update\u2026", false],
     ["restart", "restart_to_update", "Restart to update", true],
+    ["managed", "update_by_package_manager", "Update available (package manager)", false],
   ])("in state %s the update entry is %s", (updateState, id, text, enabled) => {
     for (const signedIn of [false, true]) {
       expect(trayMenuItems({ signedIn, updateState, version: "1" })[3]).toEqual({ id, text, enabled });

@@ -12,6 +12,7 @@ const UPDATE_ENTRIES: Record<UpdateState, TrayMenuItem> = {
   checking: { id: "checking_for_updates", text: "Checking for updates\u2026", enabled: false },
   downloading: { id: "downloading_update", text: "Downloading update\u2026", enabled: false },
   restart: { id: "restart_to_update", text: "Restart to update", enabled: true },
+  managed: { id: "update_by_package_manager", text: "Update available (package manager)", enabled: false },
 };
 
 export interface TrayMenuInputs {

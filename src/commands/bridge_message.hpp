@@ -1,0 +1,21 @@
+// One message from a page: JSON text `{cmd, args}` checked and run through the
+// command table. Any bytes at all may arrive here; the answer is always a reply.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "commands/command_table.hpp"
+
+namespace orvik {
+
+// Parses `json_text`, refuses what is not `{cmd: string, args?: object}` (or nests
+// too deep), and dispatches it; `reply` is called exactly once, now or later.
+void dispatch_bridge_message(const CommandTable& table, std::string_view json_text, CommandContext& ctx,
+                             Reply reply);
+
+// A command's answer as JSON text for the page; text that is not UTF-8 is repaired
+// (U+FFFD) rather than failing.
+std::string answer_json_text(const Json& answer);
+
+}  // namespace orvik

@@ -1,0 +1,77 @@
+// Any bytes as a bridge message, through the program's real command table over
+// an in-memory shell and a simulated desktop: every message gets exactly one
+// answer, and every answer can be written back to the page.
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+
+#include "commands/bridge_message.hpp"
+#include "commands/desktop_commands.hpp"
+#include "commands/window_commands.hpp"
+#include "main/app_state.hpp"
+#include "main/facilities.hpp"
+#include "support/fake_shell.hpp"
+#include "support/sim_desktop.hpp"
+
+namespace {
+
+using namespace orvik;
+
+// process.exit ends the program instead of answering.
+bool g_exited = false;
+
+struct Program {
+    testing::Journal journal;
+    testing::FakeApp app{journal};
+    testing::SimDesktop sim{journal};
+    platform::Desktop desktop = sim.desktop();
+    AppState state;
+    CommandTable table;
+    std::string shots = (std::filesystem::temp_directory_path() / "orvik-fuzz-shots").string();
+
+    Program() {
+        app.add_window("main");
+        app.add_window("welcome");
+        app.add_window("settings");
+        std::filesystem::create_directories(shots);
+        add_window_commands(table, [](const std::optional<std::string>&) { return Status{}; });
+        add_desktop_commands(table, desktop, shots);
+        add_facility_commands(
+            table, FacilityServices{
+                       "0.1.4",
+                       Json::object(),
+                       [] { return Json::object(); },
+                       [] { return Result<bool>(false); },
+                       [] { return Status{}; },
+                       [](const std::string&) { return Status{}; },
+                       [](const std::string&, const std::string&, Reply reply) { reply(Json(false)); },
+                       [](int) { g_exited = true; },
+                       [](const std::string&) -> Result<std::string> { return error("no screenshots here"); },
+                   });
+    }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static Program* program = new Program();
+    const std::string_view message(reinterpret_cast<const char*>(data), size);
+    // The image resizer has a fuzz target of its own; through here it would only be slow.
+    if (message.find("resize_image") != std::string_view::npos) return 0;
+    program->journal.entries.clear();
+    program->app.events.clear();
+
+    CommandContext ctx{program->app.at("main"), program->app, program->state};
+    int answers = 0;
+    g_exited = false;
+    dispatch_bridge_message(program->table, message, ctx, [&](Result<Json> r) {
+        ++answers;
+        if (r) (void)answer_json_text(*r);
+    });
+    if (answers != (g_exited ? 0 : 1)) std::abort();
+    // Events the commands sent must be deliverable as well.
+    for (const auto& e : program->app.events) (void)answer_json_text(e.payload);
+    return 0;
+}

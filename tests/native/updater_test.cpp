@@ -1,0 +1,171 @@
+// The updater against a real HTTP server on loopback: the two feed addresses in order,
+// and a download that is too large, cut short or signed by another key installs nothing.
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "shell/update/release_verification.hpp"
+#include "shell/update/updater.hpp"
+#include "support/minisign_keys.hpp"
+
+namespace orvik::update {
+namespace {
+namespace fs = std::filesystem;
+
+class UpdaterLoop : public ::testing::Test {
+protected:
+    void SetUp() override {
+        keys.make_key("vendor");
+        keys.make_key("other");
+        port = server.bind_to_any_port("127.0.0.1");
+        ASSERT_GT(port, 0);
+        thread = std::thread([this] { server.listen_after_bind(); });
+        while (!server.is_running()) std::this_thread::yield();
+        origin = "http://127.0.0.1:" + std::to_string(port);
+        root = fs::path(keys.dir()) / "lib";
+        fs::create_directories(root / "1.0.0" / "bin");
+        fs::create_directory_symlink("1.0.0", root / "current");
+        // A real bundle: a zstd tar of an install tree.
+        fs::path tree = fs::path(keys.dir()) / "tree";
+        fs::create_directories(tree / "bin");
+        std::ofstream(tree / "bin" / "orvik-ai") << "#!/bin/sh\n";
+        bundle = keys.dir() + "/orvik-ai-2.0.0-linux-x86_64.tar.zst";
+        ASSERT_EQ(std::system(("tar --zstd -C '" + tree.string() + "' -cf '" + bundle + "' .").c_str()), 0);
+        bytes = test::read_file_text(bundle);
+    }
+    void TearDown() override {
+        server.stop();
+        thread.join();
+    }
+    Updater updater(size_t max_download = 1 << 20) {
+        return Updater(UpdaterConfig{{origin + "/api/update?target={{target}}&arch={{arch}}&current_version={{current_version}}",
+                                      origin + "/latest.json"},
+                                     keys.key_setting("vendor"), "1.0.0", root, false, max_download, 1 << 16, {}});
+    }
+    std::string release_json(const std::string& signer) {
+        std::string sig = keys.sign(signer, bundle, make_trusted_comment("2.0.0", "linux", "x86_64"));
+        return Json{{"version", "2.0.0"}, {"platforms", {{"linux-x86_64", {{"url", origin + "/bundle"}, {"signature", sig}}}}}}
+            .dump();
+    }
+    void serve_feed(int first_status, const std::string& latest) {
+        server.Get("/api/update", [=, this](const httplib::Request& req, httplib::Response& res) {
+            queries.push_back(req.get_param_value("target") + "/" + req.get_param_value("arch") + "/" +
+                              req.get_param_value("current_version"));
+            res.status = first_status;
+        });
+        if (latest == "-") return;  // the test serves /latest.json itself
+        server.Get("/latest.json", [=](const httplib::Request&, httplib::Response& res) {
+            if (latest.empty()) res.status = 500;
+            else res.set_content(latest, "application/json");
+        });
+    }
+    void expect_untouched() {
+        EXPECT_EQ(fs::read_symlink(root / "current"), "1.0.0");
+        EXPECT_FALSE(fs::exists(root / "2.0.0"));
+        for (const auto& e : fs::directory_iterator(root))
+            EXPECT_TRUE(e.path().filename() == "1.0.0" || e.path().filename() == "current") << e.path();
+    }
+
+    test::MinisignKeys keys;
+    httplib::Server server;
+    std::thread thread;
+    int port = 0;
+    std::string origin, bundle, bytes;
+    fs::path root;
+    std::vector<std::string> queries;
+};
+
+TEST_F(UpdaterLoop, AsksTheAddressesInOrder) {
+    serve_feed(204, release_json("vendor"));
+    auto none = updater().find_release();
+    ASSERT_TRUE(none) << none.error();
+    EXPECT_FALSE(none->has_value());
+    EXPECT_EQ(queries, std::vector<std::string>{"linux/x86_64/1.0.0"});
+}
+
+TEST_F(UpdaterLoop, FallsBackToLatestAndTreatsTheRunningVersionAsNone) {
+    serve_feed(500, Json{{"version", "1.0.0"}, {"url", origin + "/bundle"}, {"signature", "s"}}.dump());
+    auto none = updater().find_release();
+    ASSERT_TRUE(none) << none.error();
+    EXPECT_FALSE(none->has_value());
+}
+
+TEST_F(UpdaterLoop, FailsWhenNoAddressAnswers) {
+    serve_feed(500, "");
+    auto failed = updater().find_release();
+    ASSERT_FALSE(failed);
+    EXPECT_NE(failed.error().find("no feed address answered"), std::string::npos) << failed.error();
+}
+
+TEST_F(UpdaterLoop, InstallsAGenuineReleaseAndSwitchesCurrent) {
+    serve_feed(500, release_json("vendor"));
+    server.Get("/bundle", [this](const httplib::Request&, httplib::Response& res) {
+        res.set_content(bytes, "application/zstd");
+    });
+    auto u = updater();
+    auto found = u.find_release();
+    ASSERT_TRUE(found && found->has_value()) << (found ? "none" : found.error());
+    Status s = u.install(**found);
+    ASSERT_TRUE(s.ok()) << s.error();
+    EXPECT_EQ(fs::read_symlink(root / "current"), "2.0.0");
+}
+
+TEST_F(UpdaterLoop, ABadDownloadInstallsNothing) {
+    struct Case {
+        const char* name;
+        std::string signer;
+        std::function<void(httplib::Response&)> answer;
+        size_t cap;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"signed by another key", "other", [this](httplib::Response& r) { r.set_content(bytes, "application/zstd"); },
+         1 << 20, "another key"},
+        {"larger than the cap", "vendor", [this](httplib::Response& r) { r.set_content(bytes, "application/zstd"); },
+         bytes.size() - 1, "larger than"},
+        {"not found", "vendor", [](httplib::Response& r) { r.status = 404; }, 1 << 20, "status 404"},
+        {"cut short", "vendor",
+         [this](httplib::Response& r) {
+             std::string half = bytes.substr(0, bytes.size() / 2);
+             size_t full = bytes.size();
+             r.set_content_provider(full, "application/zstd",
+                                    [half](size_t offset, size_t, httplib::DataSink& sink) {
+                                        if (offset < half.size()) return sink.write(half.data(), half.size());
+                                        return false;
+                                    });
+         },
+         1 << 20, "partial"},
+    };
+    // Handlers are registered once (the first match wins); each case swaps what they answer.
+    std::string feed;
+    std::function<void(httplib::Response&)> answer;
+    serve_feed(500, "-");
+    server.Get("/latest.json", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(feed, "application/json");
+    });
+    server.Get("/bundle", [&](const httplib::Request&, httplib::Response& res) { answer(res); });
+    for (const auto& c : cases) {
+        feed = release_json(c.signer);
+        answer = c.answer;
+        auto u = updater(c.cap);
+        auto found = u.find_release();
+        ASSERT_TRUE(found && found->has_value()) << c.name;
+        Status s = u.install(**found);
+        ASSERT_FALSE(s) << c.name;
+        EXPECT_NE(s.error().find(c.says), std::string::npos) << c.name << ": " << s.error();
+        expect_untouched();
+    }
+}
+
+TEST(UpdaterAddresses, RefusesPlainHttpAwayFromLoopback) {
+    Updater u(UpdaterConfig{{"http://updates.example.com/latest.json"}, "", "1.0.0", "/nonexistent", false, 1, 1, {}});
+    auto refused = u.find_release();
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.error().find("insecure"), std::string::npos) << refused.error();
+}
+
+}  // namespace
+}  // namespace orvik::update
