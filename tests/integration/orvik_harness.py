@@ -49,8 +49,9 @@ class WebDriverError(Exception):
 class App:
     """One run of the program under WebDriver, with its own data folders."""
 
-    def __init__(self, home=None, extra_env=None, keep_home=False):
+    def __init__(self, home=None, extra_env=None, keep_home=False, binary=None):
         self.home = home or tempfile.mkdtemp(prefix="orvik-app-")
+        self.binary = binary or BINARY
         self.keep_home = keep_home
         self.env = dict(os.environ)
         self.env.update({
@@ -101,7 +102,7 @@ class App:
         wait_for(lambda: self._alive(), what="WebDriver to listen")
         caps = {"capabilities": {"alwaysMatch": {
             "browserName": "orvik-ai",
-            "webkitgtk:browserOptions": {"binary": BINARY, "args": ["--automation"]},
+            "webkitgtk:browserOptions": {"binary": self.binary, "args": ["--automation"]},
         }}}
         value = self._call("POST", "/session", caps)
         self.session = value["sessionId"]

@@ -42,6 +42,78 @@ class DamagedStore(unittest.TestCase):
             self.assertIn("invalid bridge message", refused)
 
 
+def namespaces(pid):
+    out = {}
+    for ns in ("pid", "net", "mnt"):
+        try:
+            out[ns] = os.readlink(f"/proc/{pid}/ns/{ns}")
+        except OSError:
+            out[ns] = None
+    return out
+
+
+def web_processes(program):
+    """The program's web content processes: descendants named WebKitWebProcess."""
+    children = {}
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                stat = f.read()
+        except OSError:
+            continue
+        name = stat[stat.index("(") + 1:stat.rindex(")")]
+        ppid = int(stat[stat.rindex(")") + 2:].split()[1])
+        children.setdefault(ppid, []).append((int(entry), name))
+    found, todo = [], [program]
+    while todo:
+        for pid, name in children.get(todo.pop(), []):
+            todo.append(pid)
+            if name.startswith("WebKitWebProc"):  # comm is cut to 15 bytes
+                found.append(pid)
+    return found
+
+
+# Runs the program where no user namespace can be made and it holds no
+# capabilities: bubblewrap then fails as it does on a system with them off.
+NO_NAMESPACES = """#!/bin/sh
+exec unshare --user --map-root-user sh -c \
+  'echo 0 > /proc/sys/user/max_user_namespaces && exec setpriv --bounding-set=-all --inh-caps=-all "$0" "$@"' \
+  "%s" "$@"
+"""
+
+
+class WebSandbox(unittest.TestCase):
+    def test_the_web_process_runs_in_namespaces_of_its_own(self):
+        app = h.App()
+        with app:
+            app.windows_by_label()
+            program = h.program_pids(app.driver.pid)[0]
+            web = h.wait_for(lambda: web_processes(program), what="the web process")
+            self.assertEqual(len(web), 1, "the three windows share one web process")
+            inside, outside = namespaces(web[0]), namespaces(program)
+            for ns in ("pid", "net", "mnt"):
+                self.assertNotEqual(inside[ns], outside[ns], ns)
+
+    def test_without_user_namespaces_the_program_says_so_and_runs_unsandboxed(self):
+        app = h.App()
+        wrapper = os.path.join(app.home, "orvik-no-namespaces")
+        with open(wrapper, "w") as f:
+            f.write(NO_NAMESPACES % h.BINARY)
+        os.chmod(wrapper, 0o755)
+        app.binary = wrapper
+        with app:
+            labels = app.windows_by_label()
+            self.assertEqual(set(labels), {"main", "welcome", "settings"})
+            program = h.program_pids(app.driver.pid)[0]
+            web = web_processes(program)
+            self.assertTrue(web)
+            self.assertEqual(namespaces(web[0])["net"], namespaces(program)["net"])
+            with open(app.stderr_path) as f:
+                self.assertIn("runs without WebKit's sandbox", f.read())
+
+
 class Screenshots(unittest.TestCase):
     NOT_OURS = "Only a screenshot that the program wrote can be read"
 

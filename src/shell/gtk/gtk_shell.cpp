@@ -10,6 +10,7 @@
 #include "shell/gtk/glib_guard.hpp"
 #include "base/stderr_line.hpp"
 #include "shell/gtk/app_scheme.hpp"
+#include "shell/gtk/web_sandbox.hpp"
 #include "shell/gtk/x11_global_shortcut.hpp"
 #include "shell/log.hpp"
 
@@ -28,6 +29,7 @@ GtkShell::~GtkShell() {
 
 void GtkShell::setup_context() {
     context_ = webkit_web_context_new();
+    enable_web_sandbox(context_);
     register_app_scheme(context_, &config_.assets);
     webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
 #ifdef ORVIK_AUTOMATION
