@@ -37,7 +37,7 @@ class DamagedStore(unittest.TestCase):
             refused = app.execute_async(
                 "const done = arguments[arguments.length - 1];"
                 "let v = 1; for (let i = 0; i < 5000; i++) v = [v];"
-                "window.webkit.messageHandlers.orvik.postMessage({cmd: 'store.set', args: {key: 'deep', value: v}})"
+                "window.orvik.invoke('store.set', {key: 'deep', value: v})"
                 ".then(() => done('accepted'), e => done(String(e && e.message || e)));")
             self.assertIn("invalid bridge message", refused)
 
@@ -112,6 +112,28 @@ class WebSandbox(unittest.TestCase):
             self.assertEqual(namespaces(web[0])["net"], namespaces(program)["net"])
             with open(app.stderr_path) as f:
                 self.assertIn("runs without WebKit's sandbox", f.read())
+
+
+class SubframeCalls(unittest.TestCase):
+    def test_only_the_top_frame_reaches_the_bridge(self):
+        with h.App() as app:
+            app.switch(app.windows_by_label()["main"])
+            # A frame of the page's own origin is the most a subframe could be:
+            # neither the native handler nor the relay exists in it.
+            seen = app.execute(
+                "const frame = document.createElement('iframe');"
+                "document.body.appendChild(frame);"
+                "const w = frame.contentWindow;"
+                "const call = new w.CustomEvent('orvik-call', {cancelable: true,"
+                "  detail: JSON.stringify({id: 1, cmd: 'window.label', args: {}})});"
+                "const seen = {"
+                "  handler: !!(w.webkit && w.webkit.messageHandlers && w.webkit.messageHandlers.orvik),"
+                "  relay: !w.document.dispatchEvent(call),"
+                "  topHandler: !!(window.webkit && window.webkit.messageHandlers &&"
+                "    window.webkit.messageHandlers.orvik)};"
+                "frame.remove(); return seen;")
+            self.assertEqual(seen, {"handler": False, "relay": False, "topHandler": False})
+            self.assertEqual(app.invoke("window.label"), {"ok": "main"})
 
 
 class Screenshots(unittest.TestCase):

@@ -11,13 +11,43 @@ namespace {
 
 constexpr const char* kHandlerName = "orvik";
 
+// The handler lives only in a script world of its own, and the one script of
+// that world is injected into the top frame only. Page scripts and every
+// subframe (whatever its origin) run in other worlds, where the handler does
+// not exist; a message therefore always comes from the top frame, whose
+// origin is the view's URI checked below. The page reaches the relay through
+// DOM events on the top document, which a frame of another origin cannot
+// touch: a cancelable "orvik-call" (cancelled when taken) and "orvik-reply".
+constexpr const char* kBridgeWorld = "orvik-bridge";
+constexpr const char* kRelay = R"js((() => {
+  const handler = window.webkit.messageHandlers.orvik;
+  const reply = (answer) =>
+    document.dispatchEvent(new CustomEvent("orvik-reply", { detail: JSON.stringify(answer) }));
+  document.addEventListener("orvik-call", (event) => {
+    if (typeof event.detail !== "string") return;
+    let call;
+    try { call = JSON.parse(event.detail); } catch { return; }
+    if (call === null || typeof call !== "object") return;
+    event.preventDefault();
+    handler.postMessage({ cmd: call.cmd, args: call.args }).then(
+      (value) => reply({ id: call.id, value }),
+      (error) => reply({ id: call.id, error: String((error && error.message) || error) }));
+  });
+})();)js";
+
 }  // namespace
 
 GtkBridge::Endpoint& GtkBridge::open_endpoint() {
     auto e = std::make_unique<Endpoint>();
     e->bridge = this;
     e->content = GRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
-    webkit_user_content_manager_register_script_message_handler_with_reply(e->content.get(), kHandlerName, nullptr);
+    webkit_user_content_manager_register_script_message_handler_with_reply(e->content.get(), kHandlerName,
+                                                                           kBridgeWorld);
+    WebKitUserScript* relay =
+        webkit_user_script_new_for_world(kRelay, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kBridgeWorld, nullptr, nullptr);
+    webkit_user_content_manager_add_script(e->content.get(), relay);
+    webkit_user_script_unref(relay);
     g_signal_connect(e->content.get(), fmt::format("script-message-with-reply-received::{}", kHandlerName).c_str(),
                      G_CALLBACK(&GtkBridge::on_script_message), e.get());
     endpoints_.push_back(std::move(e));
@@ -57,6 +87,7 @@ void GtkBridge::handle_message(Endpoint& endpoint, const std::string& json_text,
         return;
     }
     // Only the app's own page may call in; anything else is not ours to serve.
+    // The sender is the top frame (see kBridgeWorld), so the view's URI is its origin.
     if (!on_app_origin(webkit_web_view_get_uri(window->view()))) {
         webkit_script_message_reply_return_error_message(reply, "bridge calls are only accepted from the app origin");
         return;

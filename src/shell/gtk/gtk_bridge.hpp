@@ -1,5 +1,5 @@
-// The command bridge: messages in from each page (only from the main frame of
-// the app origin), checked and dispatched to the command table, replies out;
+// The command bridge: messages in from each page (only from the top frame,
+// only on the app origin), checked and dispatched to the command table, replies out;
 // events out to a page. Each window's view gets a content manager of its own,
 // so the handler that receives a message knows the calling window.
 #pragma once

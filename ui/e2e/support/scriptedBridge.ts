@@ -229,28 +229,38 @@ export function installScriptedBridge(script: BridgeScript): void {
     },
   };
 
-  window.webkit = {
-    messageHandlers: {
-      orvik: {
-        postMessage(message) {
-          record.calls.push(JSON.parse(JSON.stringify(message)));
-          record.log.push(`→${message.cmd}`);
-          const answer = answers[message.cmd];
-          if (!answer) return Promise.reject(`command ${message.cmd} not found`);
-          const delay = script.slow?.[message.cmd];
-          const ready = delay === undefined ? Promise.resolve() : new Promise((resolve) => setTimeout(resolve, delay));
-          const answered = ready.then(() => {
-            const failure = record.failing[message.cmd];
-            if (failure !== undefined) throw failure;
-            return answer(message.args);
-          });
-          answered.then(
-            () => record.log.push(`←${message.cmd}`),
-            () => record.log.push(`←${message.cmd}`),
-          );
-          return answered;
-        },
-      },
-    },
-  };
+  // The native relay's side of the page's call and reply events.
+  function postMessage(message: { cmd: string; args: Record<string, unknown> }): Promise<unknown> {
+    record.calls.push(JSON.parse(JSON.stringify(message)));
+    record.log.push(`→${message.cmd}`);
+    const answer = answers[message.cmd];
+    if (!answer) return Promise.reject(`command ${message.cmd} not found`);
+    const delay = script.slow?.[message.cmd];
+    const ready = delay === undefined ? Promise.resolve() : new Promise((resolve) => setTimeout(resolve, delay));
+    const answered = ready.then(() => {
+      const failure = record.failing[message.cmd];
+      if (failure !== undefined) throw failure;
+      return answer(message.args);
+    });
+    answered.then(
+      () => record.log.push(`←${message.cmd}`),
+      () => record.log.push(`←${message.cmd}`),
+    );
+    return answered;
+  }
+
+  const reply = (answer: object) =>
+    document.dispatchEvent(new CustomEvent("orvik-reply", { detail: JSON.stringify(answer) }));
+  document.addEventListener("orvik-call", (event) => {
+    const call = JSON.parse((event as CustomEvent<string>).detail) as {
+      id: number;
+      cmd: string;
+      args: Record<string, unknown>;
+    };
+    event.preventDefault();
+    postMessage({ cmd: call.cmd, args: call.args }).then(
+      (value) => reply({ id: call.id, value }),
+      (error: unknown) => reply({ id: call.id, error: String((error as { message?: unknown } | null)?.message ?? error) }),
+    );
+  });
 }

@@ -1,12 +1,7 @@
 import type { EventHandler, InvokeArgs } from "./transport";
 
-interface NativeMessageHandler {
-  postMessage(message: { cmd: string; args: InvokeArgs }): Promise<unknown>;
-}
-
 declare global {
   interface Window {
-    webkit?: { messageHandlers?: { orvik?: NativeMessageHandler } };
     __orvik?: { dispatch(name: string, payload: unknown): void };
     orvik?: {
       invoke<T = unknown>(cmd: string, args?: InvokeArgs): Promise<T>;

@@ -1,13 +1,18 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
+import { installRelay, type PostMessage } from "../test/relay";
 import { installBridge, invoke, listen } from "./transport";
 
+let removeRelay: (() => void) | null = null;
+
 afterEach(() => {
-  delete window.webkit;
+  removeRelay?.();
+  removeRelay = null;
 });
 
-function answerWith(postMessage: () => Promise<unknown>) {
-  window.webkit = { messageHandlers: { orvik: { postMessage: vi.fn(postMessage) } } };
-  return window.webkit.messageHandlers!.orvik!.postMessage;
+function answerWith(postMessage: PostMessage) {
+  const post = vi.fn(postMessage);
+  removeRelay = installRelay(post);
+  return post;
 }
 
 describe("invoke", () => {
@@ -30,6 +35,15 @@ describe("invoke", () => {
     const error = await invoke("nope").catch((e: unknown) => e);
     expect(error).toBeInstanceOf(Error);
     expect((error as Error).message).toBe("command nope not found");
+  });
+
+  it("matches answers to calls when they come back out of order", async () => {
+    const waiting: Array<() => void> = [];
+    answerWith(({ cmd }) => new Promise((resolve) => waiting.push(() => resolve(`answer to ${cmd}`))));
+    const first = invoke("a");
+    const second = invoke("b");
+    for (const answer of [...waiting].reverse()) answer();
+    await expect(Promise.all([first, second])).resolves.toEqual(["answer to a", "answer to b"]);
   });
 
   it("rejects when the page runs without the native bridge", async () => {

@@ -1,5 +1,9 @@
 // The one place in the UI that knows how page and native layer talk.
-// Commands: window.webkit.messageHandlers.orvik.postMessage({cmd, args}) answers a promise.
+// Commands: the native layer injects a relay into the top frame only, in a script
+// world of its own that page scripts cannot reach. The page asks with a cancelable
+// "orvik-call" event on the document (detail: JSON {id, cmd, args}); the relay
+// cancels it to say it took the call and answers with an "orvik-reply" event
+// (detail: JSON {id, value} or {id, error}).
 // Events: the native layer calls window.__orvik.dispatch(name, payload).
 
 export type InvokeArgs = Record<string, unknown>;
@@ -17,14 +21,47 @@ function toError(reason: unknown): Error {
   return new Error(String(reason));
 }
 
-export async function invoke<T = unknown>(cmd: string, args: InvokeArgs = {}): Promise<T> {
-  const handler = window.webkit?.messageHandlers?.orvik;
-  if (!handler) throw new Error(`native bridge unavailable (command ${cmd})`);
+export const CALL_EVENT = "orvik-call";
+export const REPLY_EVENT = "orvik-reply";
+
+interface Pending {
+  resolve(value: unknown): void;
+  reject(error: Error): void;
+}
+
+const pending = new Map<number, Pending>();
+let nextId = 0;
+let listening = false;
+
+function onReply(event: Event): void {
+  const detail = (event as CustomEvent<unknown>).detail;
+  if (typeof detail !== "string") return;
+  let reply: { id?: unknown; value?: unknown; error?: unknown };
   try {
-    return (await handler.postMessage({ cmd, args })) as T;
-  } catch (reason) {
-    throw toError(reason);
+    reply = JSON.parse(detail) as typeof reply;
+  } catch {
+    return;
   }
+  const entry = typeof reply.id === "number" ? pending.get(reply.id) : undefined;
+  if (!entry) return;
+  pending.delete(reply.id as number);
+  if ("error" in reply) entry.reject(toError(reply.error));
+  else entry.resolve(reply.value);
+}
+
+export async function invoke<T = unknown>(cmd: string, args: InvokeArgs = {}): Promise<T> {
+  if (!listening) {
+    document.addEventListener(REPLY_EVENT, onReply);
+    listening = true;
+  }
+  const id = ++nextId;
+  const answer = new Promise<unknown>((resolve, reject) => pending.set(id, { resolve, reject }));
+  const call = new CustomEvent(CALL_EVENT, { detail: JSON.stringify({ id, cmd, args }), cancelable: true });
+  if (document.dispatchEvent(call)) {
+    pending.delete(id);
+    throw new Error(`native bridge unavailable (command ${cmd})`);
+  }
+  return (await answer) as T;
 }
 
 export function listen(event: string, handler: EventHandler): () => void {

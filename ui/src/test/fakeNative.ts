@@ -3,6 +3,7 @@
 
 import http from "node:http";
 import { installBridge } from "../bridge/transport";
+import { installRelay } from "./relay";
 
 export type CommandHandler = (args: Record<string, unknown>) => unknown;
 
@@ -91,27 +92,21 @@ export function installFakeNative(handlers: Record<string, CommandHandler> = {})
     uninstall() {
       for (const request of transfers.values()) request.destroy();
       transfers.clear();
-      delete window.webkit;
+      removeRelay();
     },
   };
 
-  window.webkit = {
-    messageHandlers: {
-      orvik: {
-        async postMessage({ cmd, args }) {
-          const sent = clone(args);
-          calls.push({ cmd, args: sent });
-          const handler = native.handlers[cmd] ?? builtins[cmd];
-          if (!handler) throw `command ${cmd} not found`;
-          try {
-            return clone(await handler(sent));
-          } catch (error) {
-            // The web view rejects with the error text.
-            throw error instanceof Error ? error.message : String(error);
-          }
-        },
-      },
-    },
-  };
+  const removeRelay = installRelay(async ({ cmd, args }) => {
+    const sent = clone(args);
+    calls.push({ cmd, args: sent });
+    const handler = native.handlers[cmd] ?? builtins[cmd];
+    if (!handler) throw `command ${cmd} not found`;
+    try {
+      return clone(await handler(sent));
+    } catch (error) {
+      // The web view rejects with the error text.
+      throw error instanceof Error ? error.message : String(error);
+    }
+  });
   return native;
 }
