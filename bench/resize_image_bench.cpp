@@ -1,5 +1,15 @@
-// resize_image on a 4000 x 3000 RGB image (to 2000 x 1500), from PNG bytes.
+// resize_image on a 4000 x 3000 RGB image (to 2000 x 1500), from PNG bytes, and
+// the `vips` command-line tool doing the same on the same image written to a
+// file, in the same run (bench/resize_vs_vips.py prints the ratio).
 #include <benchmark/benchmark.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
 
 #include "base/base64.hpp"
 #include "platform/image_resize.hpp"
@@ -35,5 +45,27 @@ void BM_ResizeImageBase64_4000x3000(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ResizeImageBase64_4000x3000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+// The same work as resize_image_bytes: Lanczos-3 reduce to half on each axis,
+// PNG out with compression 1, every filter, metadata stripped.
+void BM_VipsCommandLine_4000x3000(benchmark::State& state) {
+    char dir[] = "/tmp/orvik-vips-XXXXXX";
+    if (!::mkdtemp(dir)) return state.SkipWithError("no temporary folder");
+    const std::string in = std::string(dir) + "/in.png", out = std::string(dir) + "/out.png";
+    std::ofstream(in, std::ios::binary) << large_png();
+    const std::string command = "vips reduce " + in + " '" + out +
+                                "[compression=1,filter=all,strip]' 2 2 --kernel lanczos3";
+    for (auto _ : state) {
+        const int status = std::system(command.c_str());
+        if (status == -1 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError("the vips command failed (is libvips-tools installed?)");
+            break;
+        }
+    }
+    std::remove(in.c_str());
+    std::remove(out.c_str());
+    ::rmdir(dir);
+}
+BENCHMARK(BM_VipsCommandLine_4000x3000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

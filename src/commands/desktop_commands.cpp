@@ -1,12 +1,14 @@
 #include "commands/desktop_commands.hpp"
 
+#include "base/try.hpp"
 #include "platform/image_resize.hpp"
 #include "platform/permissions.hpp"
 #include "platform/screenshot.hpp"
 
 namespace orvik {
 
-void add_desktop_commands(CommandTable& table, platform::Desktop& desktop, std::string screenshots_folder) {
+void add_desktop_commands(CommandTable& table, platform::Desktop& desktop, std::string screenshots_folder,
+                          OffMainLoop off_main_loop) {
     platform::Desktop* d = &desktop;
     table.add("check_accessibility_permissions", [d] { return platform::check_accessibility(*d); });
     table.add("request_accessibility_permissions", [d] {
@@ -23,7 +25,14 @@ void add_desktop_commands(CommandTable& table, platform::Desktop& desktop, std::
                   return platform::read_screenshot_as_base64(path, folder);
               },
               "path");
-    table.add("resize_image", [](std::string image) { return platform::resize_image(image); }, "base64Image");
+    table.add("resize_image",
+              [off = std::move(off_main_loop)](std::string image, Reply reply) {
+                  off([image = std::move(image)]() -> Result<Json> {
+                      return Json(ORVIK_TRY(platform::resize_image(image)));
+                  },
+                      std::move(reply));
+              },
+              "base64Image");
 }
 
 }  // namespace orvik

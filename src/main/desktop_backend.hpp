@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include <functional>
+
 #include "base/result.hpp"
 #include "platform/desktop.hpp"
 
@@ -16,8 +18,9 @@ class DesktopBackend {
 public:
     virtual ~DesktopBackend() = default;
     virtual platform::Desktop& desktop() = 0;
-    // The window's image as a PNG file in the data folder; its path.
-    virtual Result<std::string> window_screenshot(const std::string& window_id) = 0;
+    // Reads the window's image now; the answer writes it as a PNG file in the
+    // data folder and gives its path, on any thread (the slow part).
+    virtual Result<std::function<Result<std::string>()>> window_screenshot(const std::string& window_id) = 0;
 };
 
 std::unique_ptr<DesktopBackend> make_desktop_backend(const std::filesystem::path& data_dir);

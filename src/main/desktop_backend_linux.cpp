@@ -37,8 +37,9 @@ public:
     explicit LinuxBackend(const std::filesystem::path& data_dir)
         : linux_({data_dir.string(), consent_by_dialog()}) {}
     platform::Desktop& desktop() override { return linux_.desktop(); }
-    Result<std::string> window_screenshot(const std::string& window_id) override {
-        return linux_.capture_window_png(ORVIK_TRY(parse_window_id(window_id)));
+    Result<std::function<Result<std::string>()>> window_screenshot(const std::string& window_id) override {
+        return std::function<Result<std::string>()>(
+            ORVIK_TRY(linux_.grab_window_png(ORVIK_TRY(parse_window_id(window_id)))));
     }
 
 private:

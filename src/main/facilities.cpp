@@ -41,9 +41,9 @@ void add_facility_commands(CommandTable& t, FacilityServices services) {
         return c.caller.hide();
     });
     t.add("window.screenshot",
-          [s](std::string window_id) -> Result<std::string> {
-              if (!s->window_screenshot) return Error{"window screenshots are not available"};
-              return s->window_screenshot(window_id);
+          [s](std::string window_id, Reply reply) {
+              if (!s->window_screenshot) return reply(Error{"window screenshots are not available"});
+              s->window_screenshot(window_id, std::move(reply));
           },
           "windowId");
 

@@ -20,7 +20,8 @@ struct FacilityServices {
     std::function<Status(const std::string& url)> open_url;  // only ever given an openable URL
     std::function<void(const std::string& title, const std::string& message, Reply)> confirm;
     std::function<void(int code)> exit;
-    std::function<Result<std::string>(const std::string& window_id)> window_screenshot;
+    // Answers the screenshot file's path later (the encoding runs off the main loop).
+    std::function<void(const std::string& window_id, Reply)> window_screenshot;
     // The panel's own hide path (flag, `window_hidden`, focus back), taken
     // when the page of `main` hides its window.
     std::function<Status()> hide_panel;

@@ -14,6 +14,7 @@
 #include "base/paths.hpp"
 #include "base/spawn.hpp"
 #include "base/stderr_line.hpp"
+#include "base/try.hpp"
 #include "commands/command_table.hpp"
 #include "commands/desktop_commands.hpp"
 #include "commands/panel_commands.hpp"
@@ -22,6 +23,7 @@
 #include "main/config_thread.hpp"
 #include "main/desktop_backend.hpp"
 #include "main/facilities.hpp"
+#include "main/main_loop_jobs.hpp"
 #include "main/page_facilities.hpp"
 #include "main/startup_hook.hpp"
 #include "main/tray_commands.hpp"
@@ -82,17 +84,6 @@ bool inside(const std::filesystem::path& file, const std::filesystem::path& fold
     if (ec) return false;
     auto rel = file.lexically_relative(dir);
     return !rel.empty() && *rel.begin() != "..";
-}
-
-void post_to_main_loop(std::function<void()> fn) {
-    auto* job = new std::function<void()>(std::move(fn));
-    g_idle_add_full(
-        G_PRIORITY_DEFAULT,
-        [](gpointer p) -> gboolean {
-            (*static_cast<std::function<void()>*>(p))();
-            return G_SOURCE_REMOVE;
-        },
-        job, [](gpointer p) { delete static_cast<std::function<void()>*>(p); });
 }
 
 }  // namespace
@@ -157,7 +148,7 @@ int main(int argc, char** argv) {
 
     add_window_commands(commands);
     add_panel_commands(commands, panel);
-    add_desktop_commands(commands, backend->desktop(), platform::screenshots_folder(data_dir.string()));
+    add_desktop_commands(commands, backend->desktop(), platform::screenshots_folder(data_dir.string()), run_on_worker);
     gtk::HttpFacilityGtk http(shell, {build::kServiceUrl, build::kAnalyticsUrl});
     http.add_commands(commands);
 
@@ -199,12 +190,15 @@ int main(int argc, char** argv) {
                 gtk::confirm_dialog(title, message, std::move(reply));
             },
             [&shell](int code) { shell.quit(code); },
-            [&backend, &panel](const std::string& window_id) -> Result<std::string> {
+            [&backend, &panel](const std::string& window_id, Reply reply) {
                 // Only the window the last summon captured, never one the page names freely.
                 auto last = panel.last_capture();
                 if (!last || last->window_id.empty() || last->window_id != window_id)
-                    return error("Only the window of the last capture can be captured");
-                return backend->window_screenshot(window_id);
+                    return reply(error("Only the window of the last capture can be captured"));
+                auto write = backend->window_screenshot(window_id);
+                if (!write) return reply(write.take_error());
+                run_on_worker([write = std::move(*write)]() -> Result<Json> { return Json(ORVIK_TRY(write())); },
+                              std::move(reply));
             },
             [&panel] { return panel.hide(HideReason::Command); },
         });

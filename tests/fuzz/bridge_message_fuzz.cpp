@@ -37,7 +37,7 @@ struct Program {
         app.add_window("settings");
         std::filesystem::create_directories(shots);
         add_window_commands(table, [](const std::optional<std::string>&) { return Status{}; });
-        add_desktop_commands(table, desktop, shots);
+        add_desktop_commands(table, desktop, shots, run_in_place);
         add_facility_commands(
             table, FacilityServices{
                        "0.1.4",
@@ -48,7 +48,7 @@ struct Program {
                        [](const std::string&) { return Status{}; },
                        [](const std::string&, const std::string&, Reply reply) { reply(Json(false)); },
                        [](int) { g_exited = true; },
-                       [](const std::string&) -> Result<std::string> { return error("no screenshots here"); },
+                       [](const std::string&, Reply reply) { reply(error("no screenshots here")); },
                    });
     }
 };

@@ -21,7 +21,7 @@ class DesktopCommands : public ::testing::Test {
 protected:
     void SetUp() override {
         std::filesystem::create_directories(shots);
-        add_desktop_commands(table, desktop, shots.string());
+        add_desktop_commands(table, desktop, shots.string(), run_in_place);
         add_panel_commands(table, panel);
     }
     void TearDown() override { std::filesystem::remove_all(shots.parent_path()); }

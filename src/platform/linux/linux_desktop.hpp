@@ -38,6 +38,8 @@ public:
     // Writes the window's image as a PNG under the data folder and answers
     // its path; refused without the user's consent to window capture.
     Result<std::string> capture_window_png(unsigned long window_id) { return screenshots_.capture(window_id); }
+    // The same, with the encoding and writing left to the answer (see grab_window_png).
+    Result<PngWrite> grab_window_png(unsigned long window_id) { return screenshots_.grab(window_id); }
     linux_atspi::AtspiAccessibility& accessibility() { return accessibility_; }
     const std::string& display_error() const { return display_error_; }
 

@@ -50,7 +50,7 @@ void copy_pixels(XImage* img, RgbImage& out, int dst_x, int dst_y) {
 
 }  // namespace
 
-Result<std::string> capture_window_png(X11Connection& c, unsigned long window_id, const std::string& folder) {
+Result<PngWrite> grab_window_png(X11Connection& c, unsigned long window_id, const std::string& folder) {
     Display* d = c.display();
     const ::Window w = window_id;
     XWindowAttributes attrs{};
@@ -71,7 +71,8 @@ Result<std::string> capture_window_png(X11Connection& c, unsigned long window_id
     const int x0 = std::max(0, -wx), y0 = std::max(0, -wy);
     const int x1 = std::min(attrs.width, root_attrs.width - wx), y1 = std::min(attrs.height, root_attrs.height - wy);
 
-    RgbImage image;
+    auto shared = std::make_shared<RgbImage>();
+    RgbImage& image = *shared;
     image.width = attrs.width;
     image.height = attrs.height;
     image.pixels.assign(std::size_t(attrs.width) * std::size_t(attrs.height) * 3, 0);
@@ -88,9 +89,16 @@ Result<std::string> capture_window_png(X11Connection& c, unsigned long window_id
     const std::string name = "window-" + std::to_string(window_id) + ".png";
     auto fd = create_screenshot_file(folder, name);
     if (!fd) return fd.take_error();
-    std::string path = folder + "/" + name;
-    if (Status st = write_png_file(image, *fd, path); !st) return st.take_error();
-    return path;
+    return PngWrite([image = std::move(shared), fd = *fd, path = folder + "/" + name]() -> Result<std::string> {
+        if (Status st = write_png_file(*image, fd, path); !st) return st.take_error();
+        return path;
+    });
+}
+
+Result<std::string> capture_window_png(X11Connection& c, unsigned long window_id, const std::string& folder) {
+    auto write = grab_window_png(c, window_id, folder);
+    if (!write) return write.take_error();
+    return (*write)();
 }
 
 X11WindowScreenshots::X11WindowScreenshots(std::shared_ptr<X11Connection> connection, std::string open_error,
@@ -107,6 +115,12 @@ Result<std::string> X11WindowScreenshots::capture(unsigned long window_id) {
     if (!consent_.allowed()) return error("Window capture is not allowed");
     if (!conn_) return error(open_error_);
     return capture_window_png(*conn_, window_id, folder_);
+}
+
+Result<PngWrite> X11WindowScreenshots::grab(unsigned long window_id) {
+    if (!consent_.allowed()) return error("Window capture is not allowed");
+    if (!conn_) return error(open_error_);
+    return grab_window_png(*conn_, window_id, folder_);
 }
 
 }  // namespace orvik::platform::linux_x11
