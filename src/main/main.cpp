@@ -40,6 +40,7 @@
 #include "shell/gtk/gtk_shell_window.hpp"
 #include "shell/gtk/gtk_log_bridge.hpp"
 #include "shell/gtk/http_facility_gtk.hpp"
+#include "shell/gtk/main_loop_stall_meter.hpp"
 #include "shell/linux/libsecret_store.hpp"
 #include "shell/linux/os_info.hpp"
 #include "shell/linux/relaunch.hpp"
@@ -171,6 +172,14 @@ int main(int argc, char** argv) {
     page_config["analyticsProject"] = build::kAnalyticsProject;
     page_config["appId"] = app_id;
     page_config["automation"] = args.automation;
+#ifdef ORVIK_AUTOMATION
+    // The main-loop stall benchmark reads this; test builds run with --automation only.
+    std::unique_ptr<gtk::MainLoopStallMeter> stall_meter;
+    if (args.automation) {
+        stall_meter = std::make_unique<gtk::MainLoopStallMeter>();
+        commands.add("test.main_loop_stall", [m = stall_meter.get()] { return Json(m->take_longest_ms()); });
+    }
+#endif
     add_tray_commands(commands, std::make_shared<gtk::AyatanaTray>(
                                     app_id, gtk::TrayIcons{app_id + "-symbolic", app_id, icon_root},
                                     [&shell](const std::string& id) {

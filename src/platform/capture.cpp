@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <map>
 
 #include "platform/utf8_text.hpp"
 #include "platform/window_list_reader.hpp"
@@ -45,10 +46,32 @@ ElementRef focused_element_of(Element& e) {
     return f ? *f : nullptr;
 }
 
-ElementRef application_or_system_wide(Accessibility& ax, std::int32_t pid) {
-    if (ElementRef app = ax.application(pid)) return app;
-    return ax.system_wide();
-}
+// The focused element as one capture sees it: each attribute is read from the
+// application once (the selection and the input test ask for some of the same
+// ones). A capture is a snapshot; it never outlives the summon that made it.
+class CaptureSnapshot final : public Element {
+public:
+    explicit CaptureSnapshot(ElementRef inner) : inner_(std::move(inner)) {}
+    std::optional<AxValue> attribute(std::string_view name) override {
+        auto [it, fresh] = attributes_.try_emplace(std::string(name));
+        if (fresh) it->second = inner_->attribute(name);
+        return it->second;
+    }
+    std::optional<AxValue> parameterized_attribute(std::string_view name, const AxValue& parameter) override {
+        return inner_->parameterized_attribute(name, parameter);
+    }
+    std::optional<bool> is_attribute_settable(std::string_view name) override {
+        return inner_->is_attribute_settable(name);
+    }
+    Status set_attribute(std::string_view name, const AxValue& value) override {
+        attributes_.clear();
+        return inner_->set_attribute(name, value);
+    }
+
+private:
+    ElementRef inner_;
+    std::map<std::string, std::optional<AxValue>, std::less<>> attributes_;
+};
 
 bool usable_rect(const std::optional<Rect>& r) { return r && r->width > 1 && r->height > 1; }
 bool at_origin(const Rect& r) { return r.x == 0 && r.y == 0; }
@@ -78,8 +101,7 @@ std::optional<ChosenWindow> choose_window(Desktop& d) {
 
 // Some apps (browser engines, web-based desktop apps) build their accessibility
 // tree only when an assistive client asks for it.
-void prepare_application(Desktop& d, std::int32_t pid) {
-    ElementRef app = d.accessibility.application(pid);
+void prepare_application(const ElementRef& app) {
     if (!app) return;
     (void)app->set_attribute(ax::kEnhancedUserInterface, true);
     (void)app->set_attribute(ax::kManualAccessibility, true);
@@ -90,10 +112,8 @@ struct Selection {
     std::optional<std::string> text;
 };
 
-Selection read_selection(Desktop& d, std::int32_t pid) {
+Selection read_selection(Desktop& d, const ElementRef& focused) {
     Selection sel;
-    ElementRef root = application_or_system_wide(d.accessibility, pid);
-    ElementRef focused = root ? focused_element_of(*root) : nullptr;
     if (!focused) return sel;
 
     if (auto text = attribute_as<std::string>(*focused, ax::kSelectedText); text && !text->empty()) sel.text = *text;
@@ -137,9 +157,7 @@ bool any_editable(const std::optional<ElementList>& list, std::size_t limit) {
     return false;
 }
 
-bool focus_is_in_input(Desktop& d, std::int32_t pid) {
-    ElementRef root = application_or_system_wide(d.accessibility, pid);
-    ElementRef el = root ? focused_element_of(*root) : nullptr;
+bool focus_is_in_input(ElementRef el) {
     if (!el) return false;
     for (int step = 0; step < kMaxFocusSteps; ++step) {
         ElementRef next = focused_element_of(*el);
@@ -188,14 +206,31 @@ CaptureResult capture(Desktop& d) {
     CaptureResult result;
     std::optional<Rect> anchor;
     std::optional<std::string> selected;
+    // Each AT-SPI read is a round trip to the other application: the
+    // application and its focused element are fetched once per capture and
+    // serve both the selection and the input test.
+    ElementRef app;
+    bool app_fetched = false;
+    auto focused_element = [&, focused = ElementRef(), fetched = false]() mutable -> const ElementRef& {
+        if (!fetched) {
+            if (!app_fetched) app = d.accessibility.application(result.pid);
+            ElementRef root = app ? app : d.accessibility.system_wide();
+            focused = root ? focused_element_of(*root) : nullptr;
+            if (focused) focused = std::make_shared<CaptureSnapshot>(std::move(focused));
+            fetched = true;
+        }
+        return focused;
+    };
 
     if (auto chosen = choose_window(d)) {
         result.pid = chosen->pid;
         result.app_name = std::move(chosen->name);
         result.window_id = std::move(chosen->id);
-        prepare_application(d, result.pid);
+        app = d.accessibility.application(result.pid);
+        app_fetched = true;
+        prepare_application(app);
         if (result.app_name != "unknown") {
-            Selection sel = read_selection(d, result.pid);
+            Selection sel = read_selection(d, focused_element());
             anchor = sel.anchor;
             selected = std::move(sel.text);
         }
@@ -207,7 +242,7 @@ CaptureResult capture(Desktop& d) {
     }
     result.anchor = anchor;
 
-    if (focus_is_in_input(d, result.pid)) {
+    if (focus_is_in_input(focused_element())) {
         result.is_input_focused = true;
         result.selected_text = std::move(selected);
     } else {
