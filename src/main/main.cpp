@@ -19,6 +19,7 @@
 #include "main/config_thread.hpp"
 #include "main/desktop_wiring.hpp"
 #include "main/facilities.hpp"
+#include "main/install_command.hpp"
 #include "main/page_facilities.hpp"
 #include "main/startup_hook.hpp"
 #include "main/tray_commands.hpp"
@@ -45,6 +46,7 @@ namespace {
 
 struct Arguments {
     bool automation = false;
+    bool install = false;
     bool ok = true;
 };
 
@@ -57,7 +59,12 @@ Arguments parse_arguments(int argc, char** argv) {
             continue;
         }
 #endif
-        std::fprintf(stderr, "orvik-ai: unexpected argument `%s` (the program takes no arguments)\n", argv[i]);
+        if (std::strcmp(argv[i], "--install") == 0 && argc == 2) {
+            a.install = true;
+            continue;
+        }
+        std::fprintf(stderr, "orvik-ai: unexpected argument `%s` (the program takes no arguments but --install)\n",
+                     argv[i]);
         a.ok = false;
     }
     return a;
@@ -96,6 +103,7 @@ int main(int argc, char** argv) {
     using namespace orvik;
     const Arguments args = parse_arguments(argc, argv);
     if (!args.ok) return 2;
+    if (args.install) return run_install_command(self_path(argv[0]), build::kAppId, build::kVersion);
 
     // No compositing in the web process (see the web view settings): the
     // variable reaches the WebKit processes we start; a user's own value wins.
