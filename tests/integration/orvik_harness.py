@@ -213,6 +213,46 @@ class App:
         return self.execute("return window.__rec || [];")
 
 
+class Attached(App):
+    """A WebDriver session on a program we started ourselves with --automation and
+    WEBKIT_INSPECTOR_SERVER set to `address` ("127.0.0.1:PORT"): the program is not the
+    driver's, so a relaunch (a new image in the same process) can be attached to again."""
+
+    def __init__(self, address):
+        super().__init__()
+        self.address = address
+
+    def start(self):
+        with open(self.stderr_path, "w") as err:
+            self.driver = subprocess.Popen([DRIVER, f"--port={self.port}", f"--target={self.address}"],
+                                           env=self.env, stdout=subprocess.DEVNULL, stderr=err)
+        wait_for(lambda: self._alive(), what="WebDriver to listen")
+        # The program's inspector server may still be starting.
+        value = wait_for(lambda: self._try_session(), timeout=20, what=f"a session on {self.address}")
+        self.session = value["sessionId"]
+        return self
+
+    def _try_session(self):
+        try:
+            return self._call("POST", "/session", {"capabilities": {"alwaysMatch": {"browserName": "orvik-ai"}}})
+        except (WebDriverError, OSError):
+            return None
+
+    def detach(self):
+        """Leaves the program running: the driver goes without ending the session."""
+        if self.driver:
+            self.driver.terminate()
+            try:
+                self.driver.wait(10)
+            except subprocess.TimeoutExpired:
+                self.driver.kill()
+            self.driver = None
+        self.session = None
+
+    def stop(self):
+        self.detach()
+
+
 def x_windows():
     """Top-level X windows of the program: {title: (mapped, x, y, w, h)}."""
     out = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True).stdout

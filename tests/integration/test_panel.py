@@ -25,12 +25,14 @@ APP_ID = "ai.orvik.desktop"
 class Service:
     """The reference service on the port the test build talks to."""
 
-    def __init__(self, state=None):
+    def __init__(self, state=None, args=(), port=SERVICE_PORT):
         self.state = state
+        self.args = list(args)
+        self.port = port
         self.process = None
 
     def start(self):
-        argv = [DEVSERVICE, "--port", str(SERVICE_PORT), "--test-control", "--quiet"]
+        argv = [DEVSERVICE, "--port", str(self.port), "--test-control", "--quiet"] + self.args
         if self.state:
             argv += ["--state", self.state]
         self.process = subprocess.Popen(argv, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
@@ -53,7 +55,7 @@ class Service:
 
     def call(self, method, path, body=None):
         data = None if body is None else json.dumps(body).encode()
-        request = urllib.request.Request(SERVICE + path, data=data, method=method,
+        request = urllib.request.Request(f"http://127.0.0.1:{self.port}" + path, data=data, method=method,
                                          headers={"Content-Type": "application/json"})
         with urllib.request.urlopen(request, timeout=10) as response:
             return json.loads(response.read() or b"null")
