@@ -117,6 +117,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     gdk_set_program_class("OrvikAI");
+    linux_shell::reap_inherited_children();
 
     const std::string app_id = build::kAppId;
     const std::filesystem::path data_dir = shell::data_dir(app_id);

@@ -123,6 +123,11 @@ class User:
                 self.process.wait()
 
 
+def zombie_children(pid):
+    out = h.run("ps", "-o", "stat=", "--ppid", str(pid)).stdout.split()
+    return [state for state in out if state.startswith("Z")]
+
+
 def read(path):
     with open(path) as f:
         return f.read()
@@ -205,6 +210,8 @@ class UpdateLoop(unittest.TestCase):
             self.assertEqual(user.instances(), [user.process.pid])
             self.assertEqual(keyring_credential(), credential)
             self.assertEqual(len(analytics.requests("/error")), 0)
+            # The old image's WebKit processes end with their connections and are reaped.
+            h.wait_for(lambda: not zombie_children(user.process.pid), what="no zombie children")
 
             app = h.Attached(user.inspector).start()
             self.addCleanup(app.detach)
