@@ -31,6 +31,28 @@ def free_port():
         return s.getsockname()[1]
 
 
+class ChildProcess:
+    """A process a test starts in `start()` (which sets `process`) and that leaving its
+    `with` block stops: terminated, then killed if it will not go."""
+
+    process = None
+
+    def __enter__(self):
+        return self.start()
+
+    def __exit__(self, *exc):
+        self.stop()
+
+    def stop(self):
+        if self.process and self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+
+
 def wait_for(predicate, timeout=15.0, interval=0.1, what="condition"):
     deadline = time.monotonic() + timeout
     last = None
