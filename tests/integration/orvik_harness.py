@@ -225,16 +225,6 @@ class App:
         ids = x_window_ids(title) if title else []
         return screenshot(name, x_geometry(ids[0]) if ids else (0, 0) + screen_size())
 
-    def _bridge_ready(self):
-        # While the page is still being set up the driver can answer a script
-        # with "unknown error"; that is a page not ready yet.
-        try:
-            return self.execute("return !!(window.orvik && window.orvik.invoke);")
-        except WebDriverError as e:
-            if '"unknown error"' in str(e):
-                return False
-            raise
-
     def record_events(self, names):
         """Starts recording the named events in the current page."""
         self.execute(
