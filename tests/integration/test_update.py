@@ -57,7 +57,7 @@ def make_bundle(version, out, program=None):
     return os.path.join(out, bundle_name(version))
 
 
-class User:
+class User(h.ChildProcess):
     """A home of its own; the program started from it as a user starts it."""
 
     def __init__(self):
@@ -68,7 +68,6 @@ class User:
         self.root = os.path.join(self.home, ".local", "lib", "orvik-ai")
         self.launcher = os.path.join(self.home, ".local", "bin", "orvik-ai")
         self.inspector = f"127.0.0.1:{h.free_port()}"
-        self.process = None
 
     def path(self, *parts):
         return os.path.join(self.home, *parts)
@@ -93,7 +92,7 @@ class User:
         with open(self.stderr_path, "w") as err:
             self.process = subprocess.Popen([self.launcher, "--automation"], env=env, stdout=subprocess.DEVNULL,
                                             stderr=err)
-        return self.process
+        return self
 
     def stderr(self):
         with open(self.stderr_path) as f:
@@ -112,15 +111,6 @@ class User:
 
     def running_image(self):
         return os.readlink(f"/proc/{self.process.pid}/exe")
-
-    def stop(self):
-        if self.process and self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(10)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
 
 
 def zombie_children(pid):
