@@ -215,6 +215,7 @@ class UpdateLoop(unittest.TestCase):
             summon_key()
             h.wait_for(lambda: any(n == "app_focused" for n, _ in app.recorded()), what="the summon")
             h.wait_for(lambda: h.x_window_ids("Orvik AI"), what="the panel to show")
+            app.screenshot("update-relaunched-panel", "Orvik AI")
             h.run("xdotool", "key", "Escape")
 
             # A replay: the signed bundle of N offered as if it were newer.
