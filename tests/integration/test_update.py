@@ -113,6 +113,12 @@ class User(h.ChildProcess):
         return os.readlink(f"/proc/{self.process.pid}/exe")
 
 
+def bus_name_has_owner(name):
+    out = h.run("gdbus", "call", "--session", "--dest", "org.freedesktop.DBus", "--object-path",
+                "/org/freedesktop/DBus", "--method", "org.freedesktop.DBus.NameHasOwner", name).stdout
+    return "true" in out
+
+
 def zombie_children(pid):
     out = h.run("ps", "-o", "stat=", "--ppid", str(pid)).stdout.split()
     return [state for state in out if state.startswith("Z")]
@@ -189,11 +195,16 @@ class UpdateLoop(unittest.TestCase):
 
             # The relaunch: the same process becomes N+1 (so no second instance ever runs).
             registered = len(watcher.items)
+            old_item = item
             item.click("Restart to update")
             h.wait_for(lambda: user.running_image() == os.path.join(user.root, NEXT, "bin", "orvik-ai"),
                        what="the process to run the new version")
             h.wait_for(lambda: len(watcher.items) > registered, timeout=30, what="the new tray item")
             item = watcher.wait_item()
+            # The program owns no well-known bus name; its old connection (the old tray
+            # item) is gone with the old image, and the new item is another connection.
+            self.assertNotEqual(item.name, old_item.name)
+            self.assertFalse(bus_name_has_owner(old_item.name))
             # Its own start-up check finds nothing newer than itself.
             h.wait_for(lambda: item.menu() == signed_in(NEXT, CHECK), timeout=20, what="the new version's menu")
             self.assertIsNone(user.process.poll())
@@ -236,6 +247,7 @@ class UpdateLoop(unittest.TestCase):
             h.wait_for(lambda: item.menu() == signed_in(NEXT, CHECK), what="the entry back to idle")
             self.assertEqual(user.current(), NEXT)
             self.assertEqual(user.versions(), sorted([VERSION, NEXT, "current"]))
+            self.assertEqual(user.running_image(), os.path.join(user.root, NEXT, "bin", "orvik-ai"))
 
             item.click("Quit")
             self.assertEqual(user.process.wait(10), 0, user.stderr())
