@@ -8,6 +8,7 @@
 #include "platform/linux/linux_desktop.hpp"
 #include "platform/screenshot_files.hpp"
 #include "main/summon.hpp"
+#include "shell/gtk/gdk_screen_scale.hpp"
 #include "shell/gtk/gtk_dialog.hpp"
 #include "shell/gtk/gtk_shell.hpp"
 
@@ -38,7 +39,7 @@ DesktopWiring make_desktop_wiring(gtk::GtkShell& shell, AppState& state, const s
         });
     };
     auto backend = std::make_shared<platform::linux_x11::LinuxDesktop>(
-        platform::linux_x11::LinuxDesktopOptions{data_dir.string(), std::move(hooks)});
+        platform::linux_x11::LinuxDesktopOptions{data_dir.string(), std::move(hooks), gtk::gdk_screen_scale});
     platform::Desktop& desktop = backend->desktop();
 
     DesktopWiring w;
