@@ -8,7 +8,7 @@
 #include <random>
 #include <string>
 
-#include "platform/base64.hpp"
+#include "base/base64.hpp"
 
 namespace {
 
@@ -51,9 +51,9 @@ BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond);
 
 void BM_Base64EncodeInto(benchmark::State& state) {
     const std::string& src = screenshot_bytes();
-    std::string text(orvik::platform::base64_encoded_size(src.size()), '\0');
+    std::string text(orvik::base64_encoded_size(src.size()), '\0');
     std::string dst(src.size(), '\0');
-    auto encode = [&] { orvik::platform::base64_encode_into(src, text.data()); };
+    auto encode = [&] { orvik::base64_encode_into(src, text.data()); };
     auto copy = [&] { std::memcpy(dst.data(), src.data(), src.size()); };
     for (auto _ : state) {
         encode();
@@ -79,7 +79,7 @@ BENCHMARK(BM_CopyToNewString)->Arg(8 << 20)->Arg(kScreenshotBytes)->Unit(benchma
 
 void BM_Base64Encode(benchmark::State& state) {
     const std::string src = screenshot_bytes().substr(0, static_cast<std::size_t>(state.range(0)));
-    auto encode = [&] { benchmark::DoNotOptimize(orvik::platform::base64_encode(src).data()); };
+    auto encode = [&] { benchmark::DoNotOptimize(orvik::base64_encode(src).data()); };
     auto copy = [&] { benchmark::DoNotOptimize(std::string(src).data()); };
     for (auto _ : state) encode();
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * src.size()));
@@ -90,9 +90,9 @@ void BM_Base64Encode(benchmark::State& state) {
 BENCHMARK(BM_Base64Encode)->Arg(8 << 20)->Arg(kScreenshotBytes)->Unit(benchmark::kMillisecond);
 
 void BM_Base64Decode(benchmark::State& state) {
-    const std::string text = orvik::platform::base64_encode(screenshot_bytes());
+    const std::string text = orvik::base64_encode(screenshot_bytes());
     for (auto _ : state) {
-        auto bytes = orvik::platform::base64_decode(text);
+        auto bytes = orvik::base64_decode(text);
         benchmark::DoNotOptimize(bytes->data());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));

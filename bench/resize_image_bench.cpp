@@ -1,7 +1,7 @@
 // resize_image on a 4000 x 3000 RGB image (to 2000 x 1500), from PNG bytes.
 #include <benchmark/benchmark.h>
 
-#include "platform/base64.hpp"
+#include "base/base64.hpp"
 #include "platform/image_resize.hpp"
 #include "support/test_images.hpp"
 
@@ -27,7 +27,7 @@ void BM_ResizeImageBytes_4000x3000(benchmark::State& state) {
 BENCHMARK(BM_ResizeImageBytes_4000x3000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_ResizeImageBase64_4000x3000(benchmark::State& state) {
-    const std::string text = orvik::platform::base64_encode(large_png());
+    const std::string text = orvik::base64_encode(large_png());
     for (auto _ : state) {
         auto out = orvik::platform::resize_image(text);
         if (!out) state.SkipWithError(out.error().c_str());

@@ -1,4 +1,4 @@
-// Commands over the desktop services: insertion, permissions, screenshots
+// Commands over the desktop services: permissions, screenshots
 // and image resizing.
 #pragma once
 

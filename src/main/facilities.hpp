@@ -21,6 +21,9 @@ struct FacilityServices {
     std::function<void(const std::string& title, const std::string& message, Reply)> confirm;
     std::function<void(int code)> exit;
     std::function<Result<std::string>(const std::string& window_id)> window_screenshot;
+    // The panel's own hide path (flag, `window_hidden`, focus back), taken
+    // when the page of `main` hides its window.
+    std::function<Status()> hide_panel;
 };
 
 void add_facility_commands(CommandTable& table, FacilityServices services);

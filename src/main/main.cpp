@@ -11,18 +11,24 @@
 #include <memory>
 #include <string>
 
+#include "base/paths.hpp"
+#include "base/spawn.hpp"
 #include "base/stderr_line.hpp"
 #include "commands/command_table.hpp"
+#include "commands/desktop_commands.hpp"
+#include "commands/panel_commands.hpp"
 #include "commands/window_commands.hpp"
-#include "main/app_state.hpp"
 #include "main/build_settings.hpp"
 #include "main/config_thread.hpp"
-#include "main/desktop_wiring.hpp"
+#include "main/desktop_backend.hpp"
 #include "main/facilities.hpp"
 #include "main/page_facilities.hpp"
 #include "main/startup_hook.hpp"
 #include "main/tray_commands.hpp"
-#include "shell/app_paths.hpp"
+#include "panel/panel.hpp"
+#include "panel/panel_adapters.hpp"
+#include "panel/shell_panel_window.hpp"
+#include "platform/screenshot_files.hpp"
 #include "shell/gtk/app_icon.hpp"
 #include "shell/gtk/ayatana_tray.hpp"
 #include "shell/gtk/gtk_ask_dialog.hpp"
@@ -34,7 +40,6 @@
 #include "shell/gtk/http_facility_gtk.hpp"
 #include "shell/linux/libsecret_store.hpp"
 #include "shell/linux/os_info.hpp"
-#include "shell/linux/process.hpp"
 #include "shell/linux/relaunch.hpp"
 #include "main/update_commands.hpp"
 #include "shell/update/updater.hpp"
@@ -111,9 +116,9 @@ int main(int argc, char** argv) {
     gdk_set_program_class("OrvikAI");
 
     const std::string app_id = build::kAppId;
-    const std::filesystem::path data_dir = shell::data_dir(app_id);
+    const std::filesystem::path data_dir = orvik::data_dir(app_id);
     const std::string running_binary = self_path(argv[0]);
-    const std::filesystem::path install_root = shell::install_root();
+    const std::filesystem::path install_root = orvik::install_root();
     const bool per_user = inside(running_binary, install_root);
     const std::string binary = per_user ? (install_root / "current" / "bin" / "orvik-ai").string() : running_binary;
     const std::vector<std::string> own_argv(argv, argv + argc);
@@ -122,17 +127,17 @@ int main(int argc, char** argv) {
 
     // Facilities, in order. Process control and the updater need no set-up of
     // their own here; the store opens on first use through the shell.
-    linux_shell::XdgAutostart autostart(shell::config_home() / "autostart", app_id, binary);
-    shell::Log log(shell::log_dir(app_id) / "orvik-ai.log");
+    linux_shell::XdgAutostart autostart(config_home() / "autostart", app_id, binary);
+    shell::Log log(log_dir(app_id) / "orvik-ai.log");
     shell::set_global_log(&log);
     gtk::route_glib_log_to(log);
 
-    AppState state;
     CommandTable commands;
 
     gtk::ShellConfig config;
     Status built = run_on_config_thread([&] {
         config.app_id = app_id;
+        config.version = build::kVersion;
         config.data_dir = data_dir.string();
         config.assets = shell::embedded_assets();
         config.automation = args.automation;
@@ -143,11 +148,14 @@ int main(int argc, char** argv) {
     }
     config.secrets = linux_shell::secret_service_store(app_id);
 
-    gtk::GtkShell shell(std::move(config), state, commands);
-    DesktopWiring desktop = make_desktop_wiring(shell, state, data_dir);
+    gtk::GtkShell shell(std::move(config), commands);
+    std::unique_ptr<DesktopBackend> backend = make_desktop_backend(data_dir);
+    ShellPanelWindow panel_window(shell);
+    Panel panel(backend->desktop(), panel_window);
 
-    add_window_commands(commands, desktop.restore_focus);
-    desktop.add_commands(commands);
+    add_window_commands(commands);
+    add_panel_commands(commands, panel);
+    add_desktop_commands(commands, backend->desktop(), platform::screenshots_folder(data_dir.string()));
     gtk::HttpFacilityGtk http(shell, {build::kServiceUrl, build::kAnalyticsUrl});
     http.add_commands(commands);
 
@@ -184,12 +192,19 @@ int main(int argc, char** argv) {
             linux_shell::os_info,
             [&autostart] { return autostart.is_enabled(); },
             [&autostart] { return autostart.enable(); },
-            [](const std::string& url) { return linux_shell::run_detached({"xdg-open", url}); },
+            [](const std::string& url) { return spawn_detached({"xdg-open", url}); },
             [&shell](const std::string& title, const std::string& message, Reply reply) {
                 gtk::confirm_dialog(title, message, std::move(reply));
             },
             [&shell](int code) { shell.quit(code); },
-            desktop.window_screenshot,
+            [&backend, &panel](const std::string& window_id) -> Result<std::string> {
+                // Only the window the last summon captured, never one the page names freely.
+                auto last = panel.last_capture();
+                if (!last || last->window_id.empty() || last->window_id != window_id)
+                    return error("Only the window of the last capture can be captured");
+                return backend->window_screenshot(window_id);
+            },
+            [&panel] { return panel.hide(HideReason::Command); },
         });
     add_page_facilities(commands, PageFacilityServices{
                                       [](shell::Window& parent, const shell::DialogRequest& request, Reply reply) {
@@ -200,7 +215,9 @@ int main(int argc, char** argv) {
                                   });
 
     return shell.run([&](gtk::GtkShell& app) {
-        StartupHandlers handlers{desktop.main_window_handler, make_settings_window_handler(app), desktop.summon};
+        StartupHandlers handlers{[&panel](orvik::shell::WindowEvent e) { return on_panel_window_event(panel, e); },
+                                 make_settings_window_handler(app),
+                                 [&panel](const orvik::shell::ShortcutEvent& e) { on_summon_shortcut(panel, e); }};
         return run_startup_hook(app, handlers);
     });
 }

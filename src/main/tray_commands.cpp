@@ -32,24 +32,21 @@ Result<std::vector<shell::TrayItem>> parse_tray_items(const Json& items) {
 }
 
 void add_tray_commands(CommandTable& t, std::shared_ptr<shell::Tray> tray) {
-    t.add({"tray.ensure", {{"tooltip", ArgType::String}},
-           [tray](CommandContext&, const Json& a) { return null_or_error(tray->ensure(a["tooltip"].get<std::string>())); },
-           {}});
-    t.add({"tray.set_menu", {{"items", ArgType::Array}},
-           [tray](CommandContext&, const Json& a) -> Result<Json> {
-               auto items = parse_tray_items(a["items"]);
-               if (!items) return items.take_error();
-               return null_or_error(tray->set_menu(*items));
-           },
-           {}});
-    t.add({"tray.set_icon", {{"style", ArgType::String}},
-           [tray](CommandContext&, const Json& a) -> Result<Json> {
-               const std::string style = a["style"].get<std::string>();
-               if (style == "template") return null_or_error(tray->set_icon(shell::TrayIconStyle::Template));
-               if (style == "colour") return null_or_error(tray->set_icon(shell::TrayIconStyle::Colour));
-               return Error{fmt::format("unknown tray icon style `{}` (template or colour)", style)};
-           },
-           {}});
+    t.add("tray.ensure", [tray](std::string tooltip) { return tray->ensure(tooltip); }, "tooltip");
+    t.add("tray.set_menu",
+          [tray](Json items) -> Status {
+              auto parsed = parse_tray_items(items);
+              if (!parsed) return parsed.take_error();
+              return tray->set_menu(*parsed);
+          },
+          "items");
+    t.add("tray.set_icon",
+          [tray](std::string style) -> Status {
+              if (style == "template") return tray->set_icon(shell::TrayIconStyle::Template);
+              if (style == "colour") return tray->set_icon(shell::TrayIconStyle::Colour);
+              return Error{fmt::format("unknown tray icon style `{}` (template or colour)", style)};
+          },
+          "style");
 }
 
 }  // namespace orvik

@@ -9,7 +9,7 @@
 
 #include <fmt/format.h>
 
-#include "platform/base64.hpp"
+#include "base/base64.hpp"
 #include "platform/image_size_rules.hpp"
 #include "platform/lanczos3_stretch.hpp"
 

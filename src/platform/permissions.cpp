@@ -2,10 +2,6 @@
 
 namespace orvik::platform {
 
-std::string_view privacy_pane_address(PrivacyPane pane) {
-    return pane == PrivacyPane::Accessibility ? kAccessibilityPaneAddress : kScreenRecordingPaneAddress;
-}
-
 bool check_accessibility(Desktop& d) { return d.permissions.accessibility_trusted(false); }
 
 void request_accessibility(Desktop& d) {

@@ -3,18 +3,9 @@
 // does nothing visible.
 #pragma once
 
-#include <string_view>
-
 #include "platform/desktop.hpp"
 
 namespace orvik::platform {
-
-inline constexpr std::string_view kAccessibilityPaneAddress =
-    "x-apple.systempreferences:com.apple.preference.security?Privacy_Accessibility";
-inline constexpr std::string_view kScreenRecordingPaneAddress =
-    "x-apple.systempreferences:com.apple.preference.security?Privacy_ScreenCapture";
-
-std::string_view privacy_pane_address(PrivacyPane pane);
 
 // Never prompts.
 bool check_accessibility(Desktop& desktop);

@@ -1,6 +1,6 @@
 #include "platform/screenshot.hpp"
 
-#include "platform/base64.hpp"
+#include "base/base64.hpp"
 #include "platform/screenshot_files.hpp"
 
 namespace orvik::platform {

@@ -11,6 +11,9 @@ struct FrontmostApp {
     std::int32_t pid = 0;
     // nullopt when the name cannot be read.
     std::optional<std::string> name;
+    // The window with the keyboard focus (decimal, as the capture names
+    // windows); empty when the backend cannot tell.
+    std::string window_id;
 };
 
 class Workspace {

@@ -4,14 +4,14 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "platform/base64.hpp"
+#include "base/base64.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view input(reinterpret_cast<const char*>(data), size);
-    if (auto decoded = orvik::platform::base64_decode(input)) {
-        if (orvik::platform::base64_encode(*decoded) != input) std::abort();
+    if (auto decoded = orvik::base64_decode(input)) {
+        if (orvik::base64_encode(*decoded) != input) std::abort();
     }
-    auto back = orvik::platform::base64_decode(orvik::platform::base64_encode(input));
+    auto back = orvik::base64_decode(orvik::base64_encode(input));
     if (!back || *back != input) std::abort();
     return 0;
 }

@@ -171,6 +171,16 @@ class App:
             out[label] = h
         return out
 
+    def _bridge_ready(self):
+        # While the page is still being set up the driver can answer a script
+        # with "unknown error"; that is a page not ready yet.
+        try:
+            return self.execute("return !!(window.orvik && window.orvik.invoke);")
+        except WebDriverError as e:
+            if '"unknown error"' in str(e):
+                return False
+            raise
+
     # -- elements of the current page, clicked as a user clicks (real pointer events)
     def find(self, selector, using="css selector"):
         """The element's WebDriver id, or None while the page does not show it."""

@@ -14,6 +14,8 @@ import orvik_harness as h
 from target_app import Target, clipboard, enable_accessibility, set_clipboard, summon_key
 
 PANEL = "Orvik AI"
+SETTINGS = "Settings - Orvik AI"
+WELCOME = "Welcome to Orvik AI"
 EVENTS = ["app_focused", "window_hidden", "request_accessibility"]
 OLD_CLIPBOARD = "earlier \u2713 clipboard\n".encode()
 
@@ -134,6 +136,79 @@ class InputPath(Summon):
             time.sleep(0.5)
             self.assertEqual(self.events(), ["app_focused", "window_hidden"])
             self.assertEqual(h.x_active_window(), third.xid)
+
+
+class PanelLife(Summon):
+    """The panel survives what the window manager and the desktop do to it."""
+
+    def shown_panel(self):
+        self.target.command("caret entry 0")
+        self.summon()
+        h.wait_for(lambda: h.x_active_window() not in (None, self.target.xid), what="the panel to take the focus")
+        return h.x_window_ids(PANEL)[0]
+
+    def test_window_manager_close_hides_the_panel_and_the_next_summon_shows_it_again(self):
+        self.shown_panel()
+        h.run("xdotool", "key", "alt+F4")
+        h.wait_for(lambda: panel_geometry() is None, what="the panel to hide")
+        h.wait_for(lambda: h.x_active_window() == self.target.xid, what="the focus to return")
+        self.assertEqual(self.events(), ["app_focused", "window_hidden"])
+        summon_key()
+        h.wait_for(lambda: len(self.events("app_focused")) == 2, what="the second app_focused")
+        h.wait_for(lambda: panel_geometry() is not None, what="the panel to show again")
+
+    def test_window_manager_close_hides_the_settings_window_which_opens_again(self):
+        self.assertEqual(self.invoke("open_settings_window"), {"ok": None})
+        settings = h.wait_for(lambda: h.x_window_ids(SETTINGS), what="the settings window")[0]
+        h.wait_for(lambda: h.x_active_window() == settings, what="the settings window to take the focus")
+        h.run("xdotool", "key", "alt+F4")
+        h.wait_for(lambda: not h.x_window_ids(SETTINGS), what="the settings window to hide")
+        self.assertEqual(h.x_any_window_ids(SETTINGS), [settings], "hidden, not destroyed")
+        self.assertEqual(self.invoke("open_settings_window"), {"ok": None})
+        h.wait_for(lambda: h.x_window_ids(SETTINGS) == [settings], what="the same settings window again")
+
+    def test_summon_key_while_the_settings_window_has_the_focus_leaves_it_shown(self):
+        # The key grab moves the focus away in grab mode: no focus loss.
+        self.assertEqual(self.invoke("open_settings_window"), {"ok": None})
+        settings = h.wait_for(lambda: h.x_window_ids(SETTINGS), what="the settings window")[0]
+        h.wait_for(lambda: h.x_active_window() == settings, what="the settings window to take the focus")
+        self.summon()
+        time.sleep(0.5)
+        self.assertEqual(h.x_window_ids(SETTINGS), [settings])
+
+    def test_insert_text_with_no_application_to_return_to_answers_an_error_and_pastes_nothing(self):
+        set_clipboard(OLD_CLIPBOARD)
+        self.shown_panel()
+        self.target.close()  # the application the panel was summoned from has quit
+        typed = "return document.activeElement && 'value' in document.activeElement ? document.activeElement.value : null;"
+        before = self.app.execute(typed)
+        answer = self.invoke("insert_text", {"text": "nowhere to go"})
+        self.assertIn("error", answer, answer)
+        time.sleep(0.5)
+        self.assertEqual(self.app.execute(typed), before, "nothing pasted into the panel")
+        self.assertEqual(clipboard(), OLD_CLIPBOARD)
+
+    def test_the_panel_is_off_the_screen_before_the_paste_chord_arrives(self):
+        self.target.set_text("entry", "")
+        panel = self.shown_panel()
+        self.target.command(f"watch {panel}")
+        self.assertEqual(self.invoke("insert_text", {"text": "pasted"}), {"ok": None})
+        h.wait_for(lambda: self.target.text_of("entry") == "pasted", what="the pasted text")
+        self.assertEqual(self.target.command("paste-saw"), "unmapped")
+
+
+class Onboarding(Summon):
+    def prepare_data(self, data_dir):
+        with open(os.path.join(data_dir, "store.json"), "w") as f:
+            f.write("{}")
+
+    def test_window_manager_close_hides_the_welcome_window_without_destroying_it(self):
+        welcome = h.wait_for(lambda: h.x_window_ids(WELCOME), what="the welcome window")[0]
+        h.run("xdotool", "windowactivate", "--sync", str(welcome))
+        h.run("xdotool", "key", "alt+F4")
+        h.wait_for(lambda: not h.x_window_ids(WELCOME), what="the welcome window to hide")
+        time.sleep(0.3)
+        self.assertEqual(h.x_any_window_ids(WELCOME), [welcome], "hidden, not destroyed")
 
 
 class NearTheTop(Summon):

@@ -1,4 +1,4 @@
-#include "platform/autohide.hpp"
+#include "panel/panel_adapters.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +6,7 @@
 
 #include "support/fake_shell.hpp"
 #include "support/lock_probe.hpp"
+#include "panel/shell_panel_window.hpp"
 #include "support/sim_desktop.hpp"
 
 namespace orvik {
@@ -34,10 +35,7 @@ protected:
     void front(const std::string& name) {
         sim.frontmost = platform::FrontmostApp{99, name};
     }
-    void lose_focus() {
-        platform::Desktop d = sim.desktop();
-        on_main_window_event(app, state, d, WindowEvent::FocusLost);
-    }
+    void lose_focus() { on_panel_window_event(panel, WindowEvent::FocusLost); }
     bool hid() const { return !state.visible && !main.visible && app.event_names() == std::vector<std::string>{"window_hidden"}; }
     bool untouched() const { return state.visible && main.visible && app.events.empty(); }
 
@@ -46,7 +44,10 @@ protected:
     testing::FakeApp app{journal};
     testing::FakeWindow& main = app.add_window("main");
     testing::FakeWindow& welcome = app.add_window("welcome");
-    AppState state;
+    platform::Desktop desktop = sim.desktop();
+    ShellPanelWindow window{app};
+    Panel panel{desktop, window};
+    AppState& state = panel.state();
 };
 
 TEST_F(AutoHide, MovingToAThirdApplicationHidesOnce) {
@@ -96,10 +97,9 @@ TEST_F(AutoHide, HiddenPanelIsLeftAlone) {
 }
 
 TEST_F(AutoHide, OnlyFocusLossCounts) {
-    for (WindowEvent e : {WindowEvent::FocusGained, WindowEvent::CloseRequested, WindowEvent::Moved,
-                          WindowEvent::Resized, WindowEvent::Other}) {
-        platform::Desktop d = sim.desktop();
-        on_main_window_event(app, state, d, e);
+    // A close request is not ignored: it takes the hide path (PanelWindowClose below).
+    for (WindowEvent e : {WindowEvent::FocusGained, WindowEvent::Moved, WindowEvent::Resized, WindowEvent::Other}) {
+        on_panel_window_event(panel, e);
     }
     EXPECT_TRUE(untouched());
     EXPECT_TRUE(journal.entries.empty());

@@ -1,4 +1,4 @@
-#include "platform/base64.hpp"
+#include "base/base64.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@
 namespace orvik {
 namespace {
 
-using platform::base64_decode;
-using platform::base64_encode;
+using ::orvik::base64_decode;
+using orvik::base64_encode;
 
 TEST(Base64, StandardVectors) {
     const std::pair<std::string, std::string> vectors[] = {

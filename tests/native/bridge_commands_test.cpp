@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "commands/command_table.hpp"
+#include "commands/panel_commands.hpp"
 #include "commands/window_commands.hpp"
-#include "main/app_state.hpp"
+#include "panel/shell_panel_window.hpp"
 #include "support/fake_shell.hpp"
+#include "support/sim_desktop.hpp"
 
-using orvik::AppState;
+using orvik::AppState;  // the Panel's state
 using orvik::ArgType;
 using orvik::CommandContext;
 using orvik::CommandTable;
@@ -32,8 +34,7 @@ TEST(CommandTable, RejectsBadCallsBeforeTheBodyRuns) {
            },
            {}});
     FakeApp app;
-    AppState state;
-    CommandContext ctx{app.add_window("main"), app, state};
+    CommandContext ctx{app.add_window("main"), app};
 
     struct Case {
         const char* name;
@@ -64,21 +65,25 @@ class WindowCommands : public ::testing::Test {
 protected:
     void SetUp() override {
         for (auto l : {"main", "welcome", "settings"}) app.add_window(l);
-        orvik::add_window_commands(table, [this](const std::optional<std::string>& name) -> orvik::Status {
-            restored.push_back(name.value_or("<none>"));
-            if (restore_fails) return orvik::Error{"no such app"};
-            return {};
-        });
+        sim.add_app(7, "Editor");
+        orvik::add_window_commands(table);
+        orvik::add_panel_commands(table, panel);
     }
     Result<Json> run(const std::string& caller, std::string_view name, Json args = Json::object()) {
-        CommandContext ctx{app.at(caller), app, state};
+        if (restore_fails) sim.activation_failures["Editor"] = "no such app";
+        CommandContext ctx{app.at(caller), app};
         return call(table, ctx, name, std::move(args));
     }
 
     FakeApp app;
-    AppState state;
+    orvik::testing::SimDesktop sim;
+    orvik::platform::Desktop desktop = sim.desktop();
+    orvik::ShellPanelWindow window{app};
+    orvik::Panel panel{desktop, window};
+    AppState& state = panel.state();
     CommandTable table;
-    std::vector<std::string> restored;
+    // The applications the focus was given back to.
+    std::vector<std::string>& restored = sim.activations;
     bool restore_fails = false;
 };
 

@@ -5,8 +5,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "main/app_state.hpp"
-#include "platform/base64.hpp"
+#include "commands/panel_commands.hpp"
+#include "panel/shell_panel_window.hpp"
+#include "base/base64.hpp"
 #include "support/fake_shell.hpp"
 #include "support/sim_desktop.hpp"
 #include "support/test_images.hpp"
@@ -21,13 +22,14 @@ protected:
     void SetUp() override {
         std::filesystem::create_directories(shots);
         add_desktop_commands(table, desktop, shots.string());
+        add_panel_commands(table, panel);
     }
     void TearDown() override { std::filesystem::remove_all(shots.parent_path()); }
     const std::filesystem::path shots =
         std::filesystem::temp_directory_path() / ("orvik-cmd-" + std::to_string(::getpid())) / "screenshots";
 
     Result<Json> call(std::string_view name, Json args = Json::object()) {
-        CommandContext ctx{main, app, state};
+        CommandContext ctx{main, app};
         std::optional<Result<Json>> answer;
         table.dispatch(name, args, ctx, [&](Result<Json> r) { answer.emplace(std::move(r)); });
         return std::move(*answer);
@@ -38,7 +40,9 @@ protected:
     platform::Desktop desktop = sim.desktop();
     testing::FakeApp app{journal};
     testing::FakeWindow& main = app.add_window("main");
-    AppState state;
+    ShellPanelWindow window{app};
+    Panel panel{desktop, window};
+    AppState& state = panel.state();
     CommandTable table;
 };
 
@@ -73,6 +77,8 @@ TEST_F(DesktopCommands, ScreenRecordingRequestOnlyOpensThePane) {
 
 TEST_F(DesktopCommands, InsertTextRunsWithTheCallingWindowAndState) {
     sim.clipboard = "keep";
+    sim.add_app(42, "Notes");
+    state.previous_app = "Notes";  // an insertion needs an application to go back to
     state.visible = true;
     EXPECT_EQ(*call("insert_text", {{"text", "answer"}}), nullptr);
     EXPECT_EQ(journal.entries.front(), "main.hide");
@@ -100,7 +106,7 @@ TEST_F(DesktopCommands, ScreenshotAndResizeAnswerStrings) {
     EXPECT_EQ(*call("read_screenshot_as_base64", {{"path", path.string()}}), "YWJj");
     EXPECT_EQ(call("read_screenshot_as_base64", {{"path", path.string()}}).error(), "No such file or directory");
 
-    auto resized = call("resize_image", {{"base64Image", platform::base64_encode(testing::make_png(520, 520))}});
+    auto resized = call("resize_image", {{"base64Image", base64_encode(testing::make_png(520, 520))}});
     ASSERT_TRUE(resized) << resized.error();
     EXPECT_TRUE(resized->is_string());
     EXPECT_EQ(call("resize_image", {{"base64Image", "Zg"}}).error(),

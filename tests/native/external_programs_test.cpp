@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/command_clipboard.hpp"
-#include "platform/osascript_activator.hpp"
+#include "platform/macos/osascript_activator.hpp"
 #include "support/sim_desktop.hpp"
 
 namespace orvik {
@@ -14,7 +14,7 @@ using platform::ProcessRequest;
 TEST(OsascriptActivator, PassesTheNameAsAnArgumentNeverAsScript) {
     testing::SimDesktop sim;
     sim.programs["osascript"] = [](const ProcessRequest&) -> Result<ProcessOutput> { return ProcessOutput{}; };
-    platform::OsascriptActivator activator(sim);
+    platform::macos::OsascriptActivator activator(sim);
     const std::string name = "Evil\" to quit\ndo shell script \"rm -rf ~";
     ASSERT_TRUE(activator.activate(name));
     ASSERT_EQ(sim.processes_run.size(), 1u);
@@ -27,7 +27,7 @@ TEST(OsascriptActivator, PassesTheNameAsAnArgumentNeverAsScript) {
 
 TEST(OsascriptActivator, ErrorTexts) {
     testing::SimDesktop sim;
-    platform::OsascriptActivator activator(sim);
+    platform::macos::OsascriptActivator activator(sim);
     EXPECT_EQ(activator.activate("Notes").error(), "Failed to execute osascript: No such file or directory");
 
     sim.programs["osascript"] = [](const ProcessRequest&) -> Result<ProcessOutput> {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/base64.hpp"
+#include "base/base64.hpp"
 #include "platform/image_size_rules.hpp"
 #include "platform/lanczos3_stretch.hpp"
 #include "support/test_images.hpp"
@@ -76,15 +76,15 @@ INSTANTIATE_TEST_SUITE_P(
                       ResizeCase{600, 2600, PngColour::GreyAlpha, 16, 768, 2000}));
 
 TEST(ResizeImageBase64, AnswersBase64Png) {
-    auto out = platform::resize_image(platform::base64_encode(testing::make_png(700, 600)));
+    auto out = platform::resize_image(base64_encode(testing::make_png(700, 600)));
     ASSERT_TRUE(out) << out.error();
-    auto png = platform::base64_decode(*out);
+    auto png = base64_decode(*out);
     ASSERT_TRUE(png);
     EXPECT_EQ(testing::read_png_header(*png)->width, 700u);
 }
 
 TEST(ResizeImageBase64, RefusesNonCanonicalBase64) {
-    std::string b64 = platform::base64_encode(testing::make_png(600, 600));
+    std::string b64 = base64_encode(testing::make_png(600, 600));
     ASSERT_NE(b64.find('='), std::string::npos);
     const std::string cases[] = {
         b64.substr(0, b64.find('=')),

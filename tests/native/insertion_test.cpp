@@ -1,8 +1,11 @@
-#include "platform/insertion.hpp"
+#include "panel/panel.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/activation.hpp"
+#include "panel/shell_panel_window.hpp"
 #include "support/fake_shell.hpp"
 #include "support/sim_desktop.hpp"
 
@@ -25,16 +28,18 @@ protected:
     }
 
     Status insert(std::string_view text) {
-        platform::Desktop d = sim.desktop();
         journal.clear();
-        return platform::insert_text(main, app, state, d, text);
+        return panel.insert(text);
     }
 
     testing::Journal journal;
     testing::SimDesktop sim{journal};
     testing::FakeApp app{journal};
     testing::FakeWindow& main = app.add_window("main");
-    AppState state;
+    platform::Desktop desktop = sim.desktop();
+    ShellPanelWindow window{app};
+    Panel panel{desktop, window};
+    AppState& state = panel.state();
 };
 
 TEST_F(InsertText, HidesPastesIntoThePreviousAppAndRestoresTheClipboard) {
@@ -54,24 +59,53 @@ TEST_F(InsertText, HidesPastesIntoThePreviousAppAndRestoresTheClipboard) {
     EXPECT_EQ(app.events.at(0).payload, nullptr);
 }
 
-TEST_F(InsertText, WithoutARecordedAppPastesIntoWhateverIsInFront) {
+TEST_F(InsertText, WithoutARecordedAppNothingIsTouchedAndTheAnswerStaysInThePanel) {
+    // The paste would land in the panel itself.
     for (std::optional<std::string> previous : {std::optional<std::string>(), std::optional<std::string>("unknown"),
                                                 std::optional<std::string>("")}) {
         state.previous_app = previous;
-        sim.pastes.clear();
-        ASSERT_TRUE(insert("x"));
-        EXPECT_TRUE(sim.activations.empty());
-        ASSERT_EQ(sim.pastes.size(), 1u);
-        EXPECT_EQ(sim.pastes[0].app, "OrvikAI");
+        ::testing::internal::CaptureStderr();
+        Status s = insert("x");
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+                  "Text insertion failed: There is no application to insert the text into\n");
+        EXPECT_EQ(s.error(), "There is no application to insert the text into");
+        EXPECT_TRUE(journal.entries.empty());
+        EXPECT_TRUE(main.visible);
+        EXPECT_TRUE(state.visible);
+        EXPECT_TRUE(sim.pastes.empty());
     }
 }
 
-TEST_F(InsertText, FailedActivationStillPastesAndSucceedsQuietly) {
+TEST_F(InsertText, ApplicationThatCannotBeActivatedGetsNoPasteAndTheClipboardBack) {
     sim.activation_failures["Notes"] = "Failed to activate app Notes: it has quit";
     ::testing::internal::CaptureStderr();
-    EXPECT_TRUE(insert("x"));
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-    EXPECT_EQ(sim.pastes.size(), 1u);
+    Status s = insert("x");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Text insertion failed: Failed to activate app Notes: it has quit\n");
+    EXPECT_EQ(s.error(), "Failed to activate app Notes: it has quit");
+    EXPECT_TRUE(sim.pastes.empty());
+    EXPECT_EQ(sim.clipboard, "user clip");
+}
+
+TEST_F(InsertText, PasteGoesOnlyToTheRecordedWindow) {
+    // Activation brings Notes' top window forward, not the one it was summoned from.
+    sim.add_window(42, {0, 0, 10, 10}, 99, "Notes");
+    sim.add_window(42, {0, 0, 10, 10}, 98, "Notes");
+    state.last_capture = platform::CaptureResult{};
+    state.last_capture->window_id = "98";
+    ::testing::internal::CaptureStderr();
+    Status s = insert("x");
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    ASSERT_FALSE(s);
+    EXPECT_EQ(s.error(), "The window of Notes did not take the focus back; nothing was pasted");
+    EXPECT_EQ(err, "Text insertion failed: " + s.error() + "\n");
+    EXPECT_TRUE(sim.pastes.empty());
+    EXPECT_EQ(sim.clipboard, "user clip");
+    EXPECT_EQ(std::count(journal.entries.begin(), journal.entries.end(), "sleep 25"), 20) << "waited, then gave up";
+
+    state.last_capture->window_id = "99";
+    ASSERT_TRUE(insert("y"));
+    ASSERT_EQ(sim.pastes.size(), 1u);
+    EXPECT_EQ(sim.pastes[0].app, "Notes");
     EXPECT_EQ(sim.clipboard, "user clip");
 }
 

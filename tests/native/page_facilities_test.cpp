@@ -2,11 +2,9 @@
 
 #include <optional>
 
-#include "main/app_state.hpp"
 #include "main/page_facilities.hpp"
 #include "support/fake_shell.hpp"
 
-using orvik::AppState;
 using orvik::CommandContext;
 using orvik::CommandTable;
 using orvik::Json;
@@ -36,7 +34,7 @@ protected:
     }
 
     Result<Json> run(const std::string& window, std::string_view cmd, Json args = Json::object()) {
-        CommandContext ctx{app.at(window), app, state};
+        CommandContext ctx{app.at(window), app};
         std::optional<Result<Json>> out;
         table.dispatch(cmd, args, ctx, [&](Result<Json> r) { out.emplace(std::move(r)); });
         EXPECT_TRUE(out.has_value());
@@ -45,7 +43,6 @@ protected:
 
     CommandTable table;
     FakeApp app;
-    AppState state;
     std::vector<Asked> asked;
     bool answer = true;
 };

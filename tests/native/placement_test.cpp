@@ -1,4 +1,4 @@
-#include "main/placement.hpp"
+#include "panel/placement.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,10 @@
-#include "main/summon.hpp"
+#include "panel/panel_adapters.hpp"
 
 #include <gtest/gtest.h>
 
 #include "support/fake_shell.hpp"
 #include "support/lock_probe.hpp"
+#include "panel/shell_panel_window.hpp"
 #include "support/sim_desktop.hpp"
 
 namespace orvik {
@@ -32,9 +33,8 @@ protected:
     }
 
     void press(shell::ShortcutEvent event = kPress) {
-        platform::Desktop d = sim.desktop();
         journal.clear();
-        on_summon_shortcut(app, state, d, event);
+        on_summon_shortcut(panel, event);
     }
     // Only the window and event steps of the journal.
     Entries shell_steps() const {
@@ -49,7 +49,10 @@ protected:
     testing::FakeApp app{journal};
     testing::FakeWindow& main = app.add_window("main");
     testing::SimElementRef field;
-    AppState state;
+    platform::Desktop desktop = sim.desktop();
+    ShellPanelWindow window{app};
+    Panel panel{desktop, window};
+    AppState& state = panel.state();
 };
 
 TEST_F(Summon, ReleasesAndOtherShortcutsChangeNothing) {
@@ -81,6 +84,8 @@ TEST_F(Summon, ShowsPlacesFocusesThenSendsAppFocused) {
               R"({"pid":42,"window_id":"99","name":"Notes","selected_text":"hi","is_input_focused":true})");
     EXPECT_TRUE(state.visible);
     EXPECT_EQ(state.previous_app, "Notes");
+    ASSERT_TRUE(panel.last_capture());
+    EXPECT_EQ(panel.last_capture()->window_id, "99");
 }
 
 TEST_F(Summon, CapturesBeforeThePanelIsShown) {
@@ -232,6 +237,21 @@ TEST_F(Summon, PanelHiddenElsewhereIsShownByTheNextPress) {
     press();
     state.visible = false;  // hide_window or the auto-hide cleared it
     main.visible = false;
+    app.events.clear();
+    press();
+    EXPECT_TRUE(main.visible);
+    EXPECT_EQ(app.event_names(), Entries{"app_focused"});
+}
+
+TEST_F(Summon, WindowManagerCloseIsRefusedAndTakesTheHidePathSoTheNextPressShowsAgain) {
+    press();
+    app.events.clear();
+    journal.clear();
+    EXPECT_EQ(on_panel_window_event(panel, shell::WindowEvent::CloseRequested), shell::CloseDecision::Prevent);
+    EXPECT_EQ(shell_steps(), (Entries{"main.hide", "emit window_hidden", "activate Notes"}));
+    EXPECT_FALSE(main.closed);
+    EXPECT_FALSE(state.visible);
+
     app.events.clear();
     press();
     EXPECT_TRUE(main.visible);

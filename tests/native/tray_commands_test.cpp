@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "main/app_state.hpp"
 #include "main/tray_commands.hpp"
 #include "support/fake_shell.hpp"
 
@@ -55,8 +54,7 @@ TEST(TrayCommands, AFailedMenuOrIconStyleLeavesTheTrayAsItWas) {
     orvik::CommandTable table;
     orvik::add_tray_commands(table, tray);
     orvik::testing::FakeApp app;
-    orvik::AppState state;
-    orvik::CommandContext ctx{app.add_window("main"), app, state};
+    orvik::CommandContext ctx{app.add_window("main"), app};
     std::vector<bool> ok;
     auto call = [&](std::string_view name, Json args) {
         table.dispatch(name, args, ctx, [&](orvik::Result<Json> r) { ok.push_back(r.ok()); });

@@ -41,9 +41,9 @@ Visit https://example.org/docs or [the site](https://example.org "Home") or <mai
 ##### Level five
 `;
 
-async function ask(page: Page, reply: ScriptedReply): Promise<void> {
+async function ask(page: Page, reply: ScriptedReply, question = "question"): Promise<void> {
   await page.evaluate((next) => window.__bridge.reply("/api/generate", next), reply);
-  await page.keyboard.type("question");
+  await page.keyboard.type(question);
   await page.keyboard.press("Enter");
   if (reply.manual) await page.waitForFunction(() => window.__bridge.stream.isOpen());
 }
@@ -68,8 +68,9 @@ describe("rendering", () => {
     await ask(page, { body: MARKDOWN });
     await finished(page);
     const whole = await answerHtml(page);
-    await ask(page, { body: MARKDOWN, chunkSize: 3 });
-    await expect.poll(() => page.locator("[data-question]").textContent()).toBe("question");
+    // A question of its own shows that the second generation has started before its end is awaited.
+    await ask(page, { body: MARKDOWN, chunkSize: 3 }, "again");
+    await expect.poll(() => page.locator("[data-question]").textContent()).toBe("again");
     await finished(page);
     expect(await answerHtml(page)).toBe(whole);
     expect(whole).toContain("<table>");

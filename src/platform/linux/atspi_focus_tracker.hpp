@@ -10,7 +10,7 @@
 #include <map>
 #include <string>
 
-#include "platform/linux/gobject_ref.hpp"
+#include "base/gobject_ref.hpp"
 
 namespace orvik::platform::linux_atspi {
 

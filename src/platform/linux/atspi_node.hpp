@@ -11,7 +11,7 @@
 
 #include "platform/geometry.hpp"
 #include "platform/linux/atspi_calls.hpp"
-#include "platform/linux/gobject_ref.hpp"
+#include "base/gobject_ref.hpp"
 
 namespace orvik::platform::linux_atspi {
 

@@ -23,7 +23,7 @@
 namespace orvik::platform::linux_x11 {
 
 struct LinuxDesktopOptions {
-    // The per-user data folder (user_data_folder(app id)).
+    // The per-user data folder (data_dir(app id), base/paths.hpp).
     std::string data_folder;
     PermissionHooks permission_hooks;
     // Physical pixels per logical point as the window toolkit sees the

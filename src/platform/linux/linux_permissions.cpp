@@ -1,9 +1,9 @@
 #include "platform/linux/linux_permissions.hpp"
 
-#include <glib.h>
-
+#include <string>
 #include <vector>
 
+#include "base/spawn.hpp"
 #include "base/stderr_line.hpp"
 #include "platform/linux/a11y_bus.hpp"
 
@@ -39,25 +39,14 @@ void LinuxPermissions::open_privacy_pane(PrivacyPane pane) {
 }
 
 bool open_desktop_accessibility_settings() {
-    const std::vector<std::vector<const char*>> candidates = {
+    const std::vector<std::vector<std::string>> candidates = {
         {"gnome-control-center", "universal-access"},
         {"systemsettings", "kcm_access"},
         {"xfce4-accessibility-settings"},
         {"mate-at-properties"},
     };
-    for (const auto& argv : candidates) {
-        gchar* path = g_find_program_in_path(argv[0]);
-        if (!path) continue;
-        std::vector<gchar*> args{path};
-        for (std::size_t i = 1; i < argv.size(); ++i) args.push_back(const_cast<gchar*>(argv[i]));
-        args.push_back(nullptr);
-        GError* e = nullptr;
-        // No reaping flag: GLib detaches the program, which outlives the call.
-        gboolean ok = g_spawn_async(nullptr, args.data(), nullptr, G_SPAWN_DEFAULT, nullptr, nullptr, nullptr, &e);
-        g_clear_error(&e);
-        g_free(path);
-        if (ok) return true;
-    }
+    for (const auto& argv : candidates)
+        if (spawn_detached(argv)) return true;
     return false;
 }
 

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/linux/user_data_folder.hpp"
+#include "base/paths.hpp"
 
 namespace orvik::platform::linux_x11 {
 namespace {

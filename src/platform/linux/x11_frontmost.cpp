@@ -2,6 +2,8 @@
 
 #include "platform/linux/x11_properties.hpp"
 
+#include <string>
+
 namespace orvik::platform::linux_x11 {
 
 std::optional<::Window> frontmost_client(X11Connection& c) {
@@ -29,6 +31,7 @@ std::optional<FrontmostApp> X11Workspace::frontmost_application() {
     FrontmostApp app;
     app.pid = static_cast<std::int32_t>(window_pid(*conn_, *w).value_or(0));
     app.name = window_class(*conn_, *w);
+    app.window_id = std::to_string(*w);
     return app;
 }
 

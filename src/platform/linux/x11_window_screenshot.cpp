@@ -6,7 +6,7 @@
 #include <bit>
 
 #include "platform/linux/png_file_writer.hpp"
-#include "platform/linux/user_data_folder.hpp"
+#include "base/paths.hpp"
 #include "platform/screenshot_files.hpp"
 
 namespace orvik::platform::linux_x11 {

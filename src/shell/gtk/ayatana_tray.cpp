@@ -6,7 +6,7 @@
 #include <exception>
 
 #include "base/stderr_line.hpp"
-#include "shell/gtk/gobject_ptr.hpp"
+#include "base/gobject_ref.hpp"
 
 namespace orvik::gtk {
 namespace {
@@ -35,7 +35,7 @@ void on_item_activate(GtkMenuItem* item, gpointer p) {
 
 Result<bool> status_notifier_watcher_present() {
     GError* raw = nullptr;
-    GObjectPtr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw));
+    auto bus = GRef<GDBusConnection>::adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw));
     GErrorPtr err(raw);
     if (!bus) return Error{with_reason("no session bus: ", err.get())};
     GVariant* answer = g_dbus_connection_call_sync(

@@ -1,5 +1,7 @@
-// The window shell on GTK 3 and WebKitGTK: one web context, the window set,
-// the app scheme, the command bridge and the event broadcast.
+// The window shell on GTK 3 and WebKitGTK: the application the rest of the
+// program reaches (windows by label, event broadcast, stores, timers, the
+// global shortcut). Its parts each have a file: the window set, the bridge,
+// the app scheme and the navigation policy.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -10,16 +12,14 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "commands/command_table.hpp"
-#include "main/app_state.hpp"
-#include "main/window_set.hpp"
 #include "shell/application.hpp"
 #include "shell/embedded_assets.hpp"
 #include "shell/json_file_store.hpp"
 #include "shell/scheduler.hpp"
-#include "shell/gtk/gtk_shell_window.hpp"
+#include "shell/gtk/gtk_bridge.hpp"
+#include "shell/gtk/gtk_window_set.hpp"
 
 namespace orvik::gtk {
 
@@ -27,6 +27,7 @@ class X11GlobalShortcut;
 
 struct ShellConfig {
     std::string app_id;
+    std::string version;  // "major.minor.micro"
     std::string data_dir;
     std::basic_string_view<shell::EmbeddedAsset> assets;
     bool automation = false;
@@ -35,7 +36,7 @@ struct ShellConfig {
 
 class GtkShell final : public shell::Application, public shell::Scheduler {
 public:
-    GtkShell(ShellConfig config, AppState& state, const CommandTable& commands);
+    GtkShell(ShellConfig config, const CommandTable& commands);
     ~GtkShell() override;
 
     // Creates the windows, runs `startup_hook`, then the event loop. A failing
@@ -62,22 +63,14 @@ public:
     void flush_stores();
 
 private:
-    struct Entry;
-    void create_windows();
     void setup_context();
-    static void on_scheme_request(WebKitURISchemeRequest* request, gpointer self);
-    static void on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
-                                  gpointer entry);
-    static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType, gpointer self);
     static void on_automation_started(WebKitWebContext*, WebKitAutomationSession*, gpointer self);
     static WebKitWebView* on_automation_create_view(WebKitAutomationSession*, gpointer self);
-    void handle_message(Entry& entry, const std::string& json_text, WebKitScriptMessageReply* reply, JSCContext* js);
 
     ShellConfig config_;
-    AppState& state_;
-    const CommandTable& commands_;
+    GtkBridge bridge_;
+    GtkWindowSet windows_;
     WebKitWebContext* context_ = nullptr;
-    std::vector<std::unique_ptr<Entry>> windows_;
     std::map<std::string, std::shared_ptr<shell::JsonFileStore>, std::less<>> stores_;
     std::map<Token, guint> timers_;
     Token next_token_ = 1;

@@ -14,6 +14,31 @@
 namespace orvik::gtk {
 namespace {
 
+// The mode of the X focus event being handled. GDK reports a focus change
+// caused by a keyboard grab (ours, for the summon key, or another client's)
+// as a plain focus-out; it is no loss of focus.
+int g_focus_mode = NotifyNormal;
+
+GdkFilterReturn record_focus_mode(GdkXEvent* xevent, GdkEvent*, gpointer) {
+    auto* ev = static_cast<XEvent*>(xevent);
+    if (ev->type == FocusIn || ev->type == FocusOut) {
+        g_focus_mode = ev->xfocus.mode;
+    } else if (ev->type == GenericEvent && ev->xcookie.data &&
+               (ev->xcookie.evtype == XI_FocusIn || ev->xcookie.evtype == XI_FocusOut)) {
+        g_focus_mode = static_cast<XIFocusOutEvent*>(ev->xcookie.data)->mode;
+    }
+    return GDK_FILTER_CONTINUE;
+}
+
+void watch_focus_modes() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    gdk_window_add_filter(nullptr, &record_focus_mode, nullptr);
+}
+
+bool focus_change_by_grab() { return g_focus_mode == NotifyGrab || g_focus_mode == NotifyUngrab; }
+
 guint32 x_server_time(GtkWindow* w) {
     GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(w));
     if (gw && GDK_IS_X11_WINDOW(gw)) return gdk_x11_get_server_time(gw);
@@ -22,9 +47,10 @@ guint32 x_server_time(GtkWindow* w) {
 
 }  // namespace
 
-GtkShellWindow::GtkShellWindow(const WindowSpec& spec, WebKitWebContext* context, WebKitWebView* related,
+GtkShellWindow::GtkShellWindow(const shell::WindowSpec& spec, WebKitWebContext* context, WebKitWebView* related,
                                WebKitUserContentManager* content, bool automation)
     : label_(spec.label) {
+    watch_focus_modes();
     window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
     gtk_window_set_title(window_, std::string(spec.title).c_str());
     gtk_window_set_role(window_, label_.c_str());
@@ -88,9 +114,13 @@ shell::CloseDecision GtkShellWindow::dispatch(shell::WindowEvent e) {
 }
 
 gboolean GtkShellWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
+    // A close from the window manager (Alt+F4, the title bar) never destroys
+    // one of the program's windows: the handler takes the window's own hide
+    // path, and without one the window is simply hidden.
     auto* w = static_cast<GtkShellWindow*>(self);
-    return guarded_or(FALSE, "the close request handler", [&]() -> gboolean {
-        return w->dispatch(shell::WindowEvent::CloseRequested) == shell::CloseDecision::Prevent;
+    return guarded_or(TRUE, "the close request handler", [&]() -> gboolean {
+        if (w->dispatch(shell::WindowEvent::CloseRequested) == shell::CloseDecision::Allow) (void)w->hide();
+        return TRUE;
     });
 }
 
@@ -100,6 +130,7 @@ gboolean GtkShellWindow::on_focus_in(GtkWidget*, GdkEvent*, gpointer self) {
 }
 
 gboolean GtkShellWindow::on_focus_out(GtkWidget*, GdkEvent*, gpointer self) {
+    if (focus_change_by_grab()) return FALSE;
     guarded("the focus loss handler", [&] { static_cast<GtkShellWindow*>(self)->dispatch(shell::WindowEvent::FocusLost); });
     return FALSE;
 }
@@ -129,6 +160,10 @@ Status GtkShellWindow::show() {
 Status GtkShellWindow::hide() {
     if (Status s = require_window(); !s) return s;
     gtk_widget_hide(GTK_WIDGET(window_));
+    // The unmap sits in GDK's output buffer until the main loop runs again;
+    // other connections (the backend's key chords, activation requests) must
+    // find the window gone, so it is sent and processed now.
+    gdk_display_sync(gtk_widget_get_display(GTK_WIDGET(window_)));
     return {};
 }
 

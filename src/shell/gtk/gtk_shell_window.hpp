@@ -8,9 +8,9 @@
 #include <memory>
 #include <string>
 
-#include "main/window_set.hpp"
 #include "shell/application.hpp"
 #include "shell/window.hpp"
+#include "shell/window_set.hpp"
 #include "shell/gtk/window_opacity.hpp"
 
 namespace orvik::gtk {
@@ -18,7 +18,7 @@ namespace orvik::gtk {
 class GtkShellWindow final : public shell::Window {
 public:
     // `related` is null for the first view; the others share its web process.
-    GtkShellWindow(const WindowSpec& spec, WebKitWebContext* context, WebKitWebView* related,
+    GtkShellWindow(const shell::WindowSpec& spec, WebKitWebContext* context, WebKitWebView* related,
                    WebKitUserContentManager* content, bool automation);
     ~GtkShellWindow() override;
 

@@ -2,6 +2,7 @@
 
 #include <glib.h>
 
+#include "base/base64.hpp"
 #include "base/stderr_line.hpp"
 
 #include "shell/gtk/glib_guard.hpp"
@@ -23,13 +24,6 @@ void post(std::function<void()> fn) {
         job, [](gpointer p) { delete static_cast<std::function<void()>*>(p); });
 }
 
-std::string base64(const std::string& bytes) {
-    gchar* s = g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
-    std::string out = s;
-    g_free(s);
-    return out;
-}
-
 }  // namespace
 
 HttpFacilityGtk::HttpFacilityGtk(GtkShell& shell, const std::vector<std::string>& allowed_base_urls)
@@ -42,35 +36,35 @@ HttpFacilityGtk::~HttpFacilityGtk() {
 }
 
 void HttpFacilityGtk::add_commands(CommandTable& table) {
-    table.add({"http.fetch",
-               {{"url", ArgType::String},
-                {"method", ArgType::String, false},
-                {"headers", ArgType::Object, false},
-                {"body", ArgType::String, false}},
-               {},
-               [this](CommandContext& ctx, const Json& args, Reply reply) { fetch(ctx, args, std::move(reply)); }});
-    table.add({"http.abort", {{"id", ArgType::Number}},
-               [this](CommandContext&, const Json& args) -> Result<Json> {
-                   if (auto it = streams_.find(args["id"].get<double>()); it != streams_.end()) it->second->abort();
-                   return Json(nullptr);
-               },
-               {}});
+    table.add("http.fetch",
+              [this](CommandContext& ctx, std::string url, std::optional<std::string> method,
+                     std::optional<JsonObject> headers, std::optional<std::string> body, Reply reply) {
+                  fetch(ctx, std::move(url), std::move(method), std::move(headers), std::move(body), std::move(reply));
+              },
+              "url", "method", "headers", "body");
+    table.add("http.abort",
+              [this](double id) {
+                  if (auto it = streams_.find(id); it != streams_.end()) it->second->abort();
+                  return Status{};
+              },
+              "id");
 }
 
-void HttpFacilityGtk::fetch(CommandContext& ctx, const Json& args, Reply reply) {
+void HttpFacilityGtk::fetch(CommandContext& ctx, std::string url, std::optional<std::string> method,
+                            std::optional<JsonObject> headers, std::optional<std::string> body, Reply reply) {
     shell::HttpRequest req;
-    req.url = args["url"].get<std::string>();
+    req.url = std::move(url);
     if (std::string why = policy_.check(req.url); !why.empty()) return reply(Error{why});
     if (streams_.size() >= shell::kMaxRequestsInFlight)
         return reply(Error{"too many HTTP requests in flight (at most " +
                            std::to_string(shell::kMaxRequestsInFlight) + ")"});
     req.max_body_bytes = shell::kMaxResponseBytes;
-    if (auto m = args.find("method"); m != args.end() && m->is_string()) req.method = m->get<std::string>();
+    if (method) req.method = *method;
     static const char* kMethods[] = {"GET", "POST", "PUT", "PATCH", "DELETE", "HEAD"};
     if (std::find(std::begin(kMethods), std::end(kMethods), req.method) == std::end(kMethods))
         return reply(Error{"unsupported HTTP method " + req.method});
-    if (auto h = args.find("headers"); h != args.end() && h->is_object()) {
-        for (auto it = h->begin(); it != h->end(); ++it) {
+    if (headers) {
+        for (auto it = headers->value.begin(); it != headers->value.end(); ++it) {
             if (!it.value().is_string() || !shell::valid_header(it.key(), it.value().get<std::string>()))
                 return reply(Error{"invalid HTTP header " + it.key()});
             if (shell::is_forbidden_request_header(it.key()))
@@ -78,7 +72,7 @@ void HttpFacilityGtk::fetch(CommandContext& ctx, const Json& args, Reply reply) 
             req.headers.emplace_back(it.key(), it.value().get<std::string>());
         }
     }
-    if (auto b = args.find("body"); b != args.end() && b->is_string()) req.body = b->get<std::string>();
+    req.body = std::move(body);
 
     const double id = next_id_++;
     const std::string label = ctx.caller.label();
@@ -108,7 +102,7 @@ void HttpFacilityGtk::fetch(CommandContext& ctx, const Json& args, Reply reply) 
         });
     };
     cb.on_chunk = [deliver, id](std::string bytes) {
-        post([deliver, id, data = base64(bytes)] {
+        post([deliver, id, data = base64_encode(bytes)] {
             Json p = Json::object();
             p["id"] = id;
             p["chunk"] = data;

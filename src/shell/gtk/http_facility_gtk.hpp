@@ -23,7 +23,8 @@ public:
     void add_commands(CommandTable& table);
 
 private:
-    void fetch(CommandContext& ctx, const Json& args, Reply reply);
+    void fetch(CommandContext& ctx, std::string url, std::optional<std::string> method, std::optional<JsonObject> headers,
+               std::optional<std::string> body, Reply reply);
 
     GtkShell& shell_;
     shell::OriginPolicy policy_;

@@ -4,9 +4,9 @@
 
 #include "platform/activation.hpp"
 #include "platform/capture.hpp"
-#include "platform/insertion.hpp"
 #include "platform/linux/linux_desktop.hpp"
-#include "platform/linux/user_data_folder.hpp"
+#include "panel/panel.hpp"
+#include "panel/shell_panel_window.hpp"
 #include "support/desktop_helpers.hpp"
 #include "support/fake_shell.hpp"
 #include "support/target_app.hpp"
@@ -106,11 +106,12 @@ TEST_F(DesktopLoop, InsertTextPastesIntoThePreviousApplicationAndRestoresTheClip
     ASSERT_TRUE(wait_until([&] { return frontmost_is(*other); }));
 
     testing::FakeApp shell;
-    testing::FakeWindow& panel = shell.add_window("main");
-    AppState state;
-    state.previous_app = "OrvikTarget";
+    shell.add_window("main");
+    ShellPanelWindow window(shell);
+    Panel panel(desktop(), window);
+    panel.state().previous_app = "OrvikTarget";
     const std::string text = "r\xc3\xa9ponse \xe2\x9c\x93 \xf0\x9f\x98\x80\nline two";
-    Status st = insert_text(panel, shell, state, desktop(), text);
+    Status st = panel.insert(text);
     ASSERT_TRUE(st.ok()) << st.error();
     EXPECT_TRUE(frontmost_is(*app));
     EXPECT_TRUE(wait_until([&] { return app->text_of("entry") == "[" + text + "]"; })) << app->text_of("entry");

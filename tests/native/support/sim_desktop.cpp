@@ -78,6 +78,10 @@ void SimDesktop::bring_to_front(std::int32_t pid) {
         auto* p = std::get_if<std::int64_t>(&w.owner_pid);
         return p && *p == pid;
     });
+    // Its top window takes the focus.
+    if (!windows.empty())
+        if (auto* p = std::get_if<std::int64_t>(&windows.front().owner_pid); p && *p == pid)
+            if (auto* n = std::get_if<std::int64_t>(&windows.front().number)) frontmost->window_id = std::to_string(*n);
 }
 
 std::vector<platform::WindowEntry> SimDesktop::on_screen_windows() {

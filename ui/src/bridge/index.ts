@@ -11,7 +11,7 @@ export { autostart } from "./autostart";
 export { opener } from "./opener";
 export { httpFetch } from "./http";
 export type { HttpInit, HttpResponse } from "./http";
-export { hideWindow, openSettingsWindow, setThemePreference } from "./program";
+export * from "./program";
 export { tray } from "./tray";
 export type { TrayIconStyle, TrayMenuItem } from "./tray";
 export { processControl } from "./process";

@@ -8,4 +8,6 @@ export const appWindow = {
   isVisible: () => invoke<boolean>("window.is_visible"),
   startDragging: () => invoke<null>("window.start_dragging"),
   hide: () => invoke<null>("window.hide"),
+  /** Captures the window with that X id into a PNG file of the program; answers its path. */
+  screenshot: (windowId: string) => invoke<string>("window.screenshot", { windowId }),
 };

@@ -1,7 +1,6 @@
 import { useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
-import { setThemePreference } from "../bridge/program";
+import { onThemePreferenceChanged, setThemePreference } from "../bridge/program";
 import { store } from "../bridge/store";
-import { listen } from "../bridge/transport";
 import { reportFailure } from "../services/analytics";
 import {
   applyResolvedTheme,
@@ -39,9 +38,9 @@ export function ThemeProvider({ children }: { children: ReactNode }) {
 
   useEffect(() => {
     let mounted = true;
-    const unlisten = listen("theme_preference_changed", (payload) => {
+    const unlisten = onThemePreferenceChanged((theme) => {
       chosen.current = true;
-      adopt(parsePreference(payload));
+      adopt(parsePreference(theme));
     });
     store.get("themePreference").then(
       (stored) => {

@@ -1,8 +1,7 @@
 // Answer generation: one POST to /api/generate whose body streams back as Markdown.
 
 import type { HttpResponse } from "../../bridge/http";
-import { invoke } from "../../bridge/transport";
-import { hideWindow } from "../../bridge/program";
+import { hideWindow, insertText } from "../../bridge/program";
 import { reportFailure, trackEvent } from "../analytics";
 import { appendPromptHistory, type HistoryEntry } from "../promptHistory";
 import { authorisedRequest, versionHeaders } from "../service/authorisedRequest";
@@ -159,7 +158,7 @@ async function readAnswer(
 
 async function insertAnswer(answer: string, hooks: GenerationHooks): Promise<void> {
   try {
-    await invoke("insert_text", { text: answer });
+    await insertText(answer);
     hooks.clearPrompt();
     return;
   } catch (error) {

@@ -1,4 +1,5 @@
-import { invoke } from "../../bridge/transport";
+import { readScreenshotAsBase64 } from "../../bridge/program";
+import { appWindow } from "../../bridge/window";
 import { reportFailure } from "../analytics";
 
 /**
@@ -9,8 +10,8 @@ export async function captureWindow(windowId: string): Promise<string | undefine
   try {
     const id = Number.parseInt(windowId, 10);
     if (!Number.isFinite(id)) throw new Error(`window identifier "${windowId}" is not a number`);
-    const path = await invoke<string>("window.screenshot", { windowId: String(id) });
-    return await invoke<string>("read_screenshot_as_base64", { path });
+    const path = await appWindow.screenshot(String(id));
+    return await readScreenshotAsBase64(path);
   } catch (error) {
     reportFailure("Error getting window screenshot", error);
     return undefined;

@@ -7,6 +7,7 @@ import type { CommandHandler } from "../../test/fakeNative";
 import { customEvents, installPanelNative, type PanelNative } from "../../test/panelNative";
 import { startRecordingServer, type RecordingServer } from "../../test/recordingServer";
 import { gate, startScriptedService, type ScriptedService, type ServiceAnswer } from "../../test/scriptedService";
+import { parseAppFocused } from "../../bridge/program";
 import { PanelModel } from "./panelModel";
 
 const CREDENTIAL = "auth-1; refresh-1";
@@ -51,8 +52,9 @@ async function startPanel(
   await eventually(() => expect(model.getState()).toMatchObject({ signedIn: true, initialised: true }));
 }
 
-const QUICK = { name: "code", window_id: "42", selected_text: "sel", is_input_focused: false };
-const INSERT = { name: "gedit", window_id: "7", selected_text: "", is_input_focused: true };
+// As the page receives them from the program.
+const QUICK = parseAppFocused({ name: "code", window_id: "42", selected_text: "sel", is_input_focused: false });
+const INSERT = parseAppFocused({ name: "gedit", window_id: "7", selected_text: "", is_input_focused: true });
 
 async function ask(prompt: string) {
   model.edit(prompt);

@@ -6,6 +6,7 @@ import type { CommandHandler } from "../../test/fakeNative";
 import { customEvents, installPanelNative, type PanelNative } from "../../test/panelNative";
 import { startRecordingServer, type RecordingServer } from "../../test/recordingServer";
 import { startScriptedService, type ScriptedService } from "../../test/scriptedService";
+import { parseAppFocused } from "../../bridge/program";
 import { PanelModel } from "./panelModel";
 
 let service: ScriptedService;
@@ -160,7 +161,7 @@ describe("summon and hide", () => {
     service.fallback["/api/presets"] = { json: { presets: PRESETS } };
     service.queue("/api/generate", { status: 402, json: { message: "Out of credits", type: "BILLING" } });
     await startPanel({ promptHistory: [{ prompt: "older", createdAt: 1 }] });
-    model.summon({ name: "code", window_id: "3", selected_text: "x", is_input_focused: false });
+    model.summon(parseAppFocused({ name: "code", window_id: "3", selected_text: "x", is_input_focused: false }));
     model.setModel("gpt-4o-mini");
     await model.toggleScreenshot();
     model.edit("question");

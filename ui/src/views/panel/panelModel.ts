@@ -3,7 +3,7 @@
 
 import { onRequestAccessibility, onRequestLogout } from "../../bridge/pageEvents";
 import { checkAccessibilityPermissions, requestAccessibilityPermissions } from "../../bridge/permissions";
-import { listen } from "../../bridge/transport";
+import { onAppFocused, onWindowHidden, type AppFocused } from "../../bridge/program";
 import { reportFailure, trackEvent } from "../../services/analytics";
 import type { AppContext, ConversationEntry, Exchange, ShownError } from "../../services/generation/conversation";
 import { generate, type GenerationHooks } from "../../services/generation/generate";
@@ -44,13 +44,6 @@ export interface PanelState extends SignInState {
 
 export const ACCESSIBILITY_CHECK_MS = 60_000;
 export const SUMMON_FOCUS_DELAY_MS = 100;
-
-interface AppFocused {
-  name?: unknown;
-  window_id?: unknown;
-  selected_text?: unknown;
-  is_input_focused?: unknown;
-}
 
 const initialState: PanelState = {
   accessibilityGranted: false,
@@ -128,8 +121,8 @@ export class PanelModel {
   /** Starts the panel; answers a function that stops its listeners and timers. */
   start(): () => void {
     const stops = [
-      listen("app_focused", (payload) => this.summon((payload ?? {}) as AppFocused)),
-      listen("window_hidden", () => this.hide()),
+      onAppFocused((event) => this.summon(event)),
+      onWindowHidden(() => this.hide()),
       onRequestAccessibility(() => this.#set({ accessibilityGranted: false })),
       // Signed out in the settings window: the credential is already gone from the store.
       onRequestLogout(() => this.signIn.signedOutElsewhere()),
@@ -192,16 +185,10 @@ export class PanelModel {
 
   summon(event: AppFocused): void {
     void this.#reloadHistory();
-    const name = typeof event.name === "string" ? event.name : "";
-    const inputFocused = typeof event.is_input_focused === "boolean" ? event.is_input_focused : true;
-    const selected = event.selected_text;
+    const inputFocused = event.isInputFocused;
     this.#set({
-      appContext: {
-        displayName: capitalizeFirst(event.name),
-        name,
-        windowId: event.window_id === undefined || event.window_id === null ? "" : String(event.window_id),
-      },
-      selectedText: typeof selected === "string" && selected !== "" ? selected : null,
+      appContext: { displayName: capitalizeFirst(event.name), name: event.name, windowId: event.windowId },
+      selectedText: event.selectedText,
       inputFocused,
       mode: inputFocused ? "insert" : "quick-question",
     });

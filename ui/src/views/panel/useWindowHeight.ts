@@ -1,5 +1,5 @@
 import { useCallback, useEffect, useLayoutEffect, useState, type RefObject } from "react";
-import { invoke } from "../../bridge/transport";
+import { resizeWindow } from "../../bridge/program";
 
 export const PANEL_WIDTH = 550;
 /** Room below the panel for a picker's menu, which opens inside the window. */
@@ -42,7 +42,7 @@ export function useWindowHeight(
     if (Math.abs(box.width - PANEL_WIDTH) > 1) return;
     const height = box.height + (menuOpen ? MENU_ROOM : 0);
     if (height === lastHeight) return;
-    invoke("resize_window", { width: PANEL_WIDTH, height }).then(
+    resizeWindow(PANEL_WIDTH, height).then(
       () => setLastHeight(height),
       () => undefined,
     );

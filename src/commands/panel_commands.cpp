@@ -1,0 +1,10 @@
+#include "commands/panel_commands.hpp"
+
+namespace orvik {
+
+void add_panel_commands(CommandTable& table, Panel& panel) {
+    table.add("hide_window", [&panel] { return panel.hide(HideReason::Command); });
+    table.add("insert_text", [&panel](std::string text) { return panel.insert(text); }, "text");
+}
+
+}  // namespace orvik

@@ -1,0 +1,29 @@
+// The panel's state: two cells, each behind its own lock. Where both are
+// held, the visible flag is taken first. Only the Panel takes these locks.
+#pragma once
+
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "platform/capture.hpp"
+
+namespace orvik {
+
+struct AppState {
+    std::mutex visible_lock;
+    bool visible = false;  // guarded by visible_lock
+
+    std::mutex previous_app_lock;
+    std::optional<std::string> previous_app;  // guarded by previous_app_lock
+    // What the last summon with Accessibility found; its window is where an
+    // insertion must land. Guarded by previous_app_lock.
+    std::optional<platform::CaptureResult> last_capture;
+
+    std::optional<std::string> copy_previous_app() {
+        std::lock_guard g(previous_app_lock);
+        return previous_app;
+    }
+};
+
+}  // namespace orvik

@@ -1,0 +1,81 @@
+#include "shell/gtk/gtk_window_set.hpp"
+
+#include <fmt/format.h>
+
+#include "shell/gtk/app_origin.hpp"
+#include "shell/gtk/navigation_policy.hpp"
+#include "shell/log.hpp"
+#include "shell/window_set.hpp"
+
+namespace orvik::gtk {
+namespace {
+
+void configure_view(WebKitWebView* view) {
+    WebKitSettings* settings = webkit_web_view_get_settings(view);
+    webkit_settings_set_enable_developer_extras(settings, FALSE);
+    // Without a compositing manager the panel's backdrop blur has nothing
+    // of the desktop to blur, and compositing costs the web process ~60 MB.
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    // Only our own page runs here; it must be able to put an answer on the
+    // clipboard when inserting it failed, seconds after the key press.
+    webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
+    webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+}
+
+struct LoadLog {
+    GtkShellWindow* window;
+    std::chrono::steady_clock::time_point started;
+};
+
+}  // namespace
+
+void GtkWindowSet::create(WebKitWebContext* context, GtkBridge& bridge, bool automation,
+                          std::chrono::steady_clock::time_point started) {
+    WebKitWebView* first = nullptr;
+    for (const shell::WindowSpec& spec : shell::kWindowSet) {
+        GtkBridge::Endpoint& endpoint = bridge.open_endpoint();
+        auto window = std::make_unique<GtkShellWindow>(spec, context, first, GtkBridge::content_manager(endpoint),
+                                                       automation);
+        GtkBridge::bind(endpoint, *window);
+        WebKitWebView* view = window->view();
+        configure_view(view);
+        apply_navigation_policy(view);
+        g_signal_connect_data(
+            view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent e, gpointer p) {
+                if (e != WEBKIT_LOAD_FINISHED) return;
+                auto* load = static_cast<LoadLog*>(p);
+                const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                    std::chrono::steady_clock::now() - load->started)
+                                    .count();
+                shell::log(shell::LogLevel::Info, "shell",
+                           fmt::format("page loaded in window `{}` {} ms after start", load->window->label(), ms));
+            }),
+            new LoadLog{window.get(), started}, [](gpointer p, GClosure*) { delete static_cast<LoadLog*>(p); },
+            GConnectFlags(0));
+        if (!first) first = view;
+        webkit_web_view_load_uri(view, kEntryPage);
+        windows_.push_back(std::move(window));
+    }
+}
+
+GtkShellWindow* GtkWindowSet::find(std::string_view label) const {
+    for (const auto& w : windows_)
+        if (w->label() == label && !w->closed()) return w.get();
+    return nullptr;
+}
+
+GtkShellWindow* GtkWindowSet::any(std::string_view label) const {
+    for (const auto& w : windows_)
+        if (w->label() == label) return w.get();
+    return nullptr;
+}
+
+std::vector<GtkShellWindow*> GtkWindowSet::open() const {
+    std::vector<GtkShellWindow*> out;
+    for (const auto& w : windows_)
+        if (!w->closed()) out.push_back(w.get());
+    return out;
+}
+
+}  // namespace orvik::gtk
