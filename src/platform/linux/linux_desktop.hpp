@@ -28,7 +28,7 @@ struct LinuxDesktopOptions {
     PermissionHooks permission_hooks;
     // Physical pixels per logical point as the window toolkit sees the
     // screen, so that the pointer and window bounds share its coordinates.
-    std::function<int()> scale_factor;
+    std::function<int()> scale_factor = {};
 };
 
 class LinuxDesktop {
