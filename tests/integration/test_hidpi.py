@@ -51,6 +51,10 @@ class XSettingsScale(Summon):
         sel = self.target.rect("selection-rect")  # logical points, as the toolkit lays it out
         self.summon()
         self.settles(SCALE * sel[0], SCALE * (sel[1] - 5), f"the panel 5 points above {sel}")
+        # For a person to look at: the panel drawn at scale 2 over the selection.
+        # The screenshot tool is a GDK client too: it takes logical points.
+        width, height = h.screen_size()
+        h.screenshot("hidpi-panel-above-selection", (0, 0, width // SCALE, height // SCALE))
 
     def test_at_the_pointer_in_an_application_without_accessibility(self):
         with Target(wm_class="OrvikPlain", x=100, y=200, extra_env={"NO_AT_BRIDGE": "1"}) as plain:
