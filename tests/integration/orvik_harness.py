@@ -31,6 +31,28 @@ def free_port():
         return s.getsockname()[1]
 
 
+class ChildProcess:
+    """A process a test starts in `start()` (which sets `process`) and that leaving its
+    `with` block stops: terminated, then killed if it will not go."""
+
+    process = None
+
+    def __enter__(self):
+        return self.start()
+
+    def __exit__(self, *exc):
+        self.stop()
+
+    def stop(self):
+        if self.process and self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+
+
 def wait_for(predicate, timeout=15.0, interval=0.1, what="condition"):
     deadline = time.monotonic() + timeout
     last = None
@@ -202,16 +224,6 @@ class App:
         """Writes the program's window with this title (else the whole screen) to the test output folder."""
         ids = x_window_ids(title) if title else []
         return screenshot(name, x_geometry(ids[0]) if ids else (0, 0) + screen_size())
-
-    def _bridge_ready(self):
-        # While the page is still being set up the driver can answer a script
-        # with "unknown error"; that is a page not ready yet.
-        try:
-            return self.execute("return !!(window.orvik && window.orvik.invoke);")
-        except WebDriverError as e:
-            if '"unknown error"' in str(e):
-                return False
-            raise
 
     def record_events(self, names):
         """Starts recording the named events in the current page."""

@@ -22,12 +22,11 @@ DEVSERVICE = os.path.join(os.environ.get("ORVIK_BUILD_DIR", ""), "devservice", "
 APP_ID = "ai.orvik.desktop"
 
 
-class Service:
+class Service(h.ChildProcess):
     """The reference service on the port the test build talks to."""
 
     def __init__(self, state=None):
         self.state = state
-        self.process = None
 
     def start(self):
         argv = [DEVSERVICE, "--port", str(SERVICE_PORT), "--test-control", "--quiet"]
@@ -38,18 +37,6 @@ class Service:
         if "listening on" not in line:
             raise AssertionError(f"the reference service did not start: {line!r}")
         return self
-
-    def stop(self):
-        if self.process:
-            self.process.terminate()
-            self.process.wait(10)
-            self.process = None
-
-    def __enter__(self):
-        return self.start()
-
-    def __exit__(self, *exc):
-        self.stop()
 
     def call(self, method, path, body=None):
         data = None if body is None else json.dumps(body).encode()
