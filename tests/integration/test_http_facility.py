@@ -31,9 +31,11 @@ class ResponseHead(unittest.TestCase):
             self.assertLess(head["ms"], 200, head)
             self.assertEqual(head["head"]["status"], 200)
             self.assertEqual(head["head"]["headers"].get("x-trace"), "t1")
-            bodies = h.wait_for(lambda: (lambda b: b if b and b[-1][1].get("done") else None)(
-                app.execute("return window.__bodies;")), timeout=10, what="the end of the body")
-            chunks = [(at, p) for at, p in bodies if p["id"] == head["head"]["id"] and "chunk" in p]
+            # The page's own transfers (account, analytics) send events of their ids too.
+            ours = lambda: [(at, p) for at, p in app.execute("return window.__bodies;") if p["id"] == head["head"]["id"]]
+            bodies = h.wait_for(lambda: (lambda b: b if b and b[-1][1].get("done") else None)(ours()),
+                                timeout=10, what="the end of the body")
+            chunks = [(at, p) for at, p in bodies if "chunk" in p]
             self.assertTrue(chunks)
             self.assertGreater(chunks[0][0] - head["at"], BODY_DELAY_MS - 300)
 
