@@ -1,6 +1,7 @@
 """The summon key is the key at J's place on a US keyboard, whatever layout
 or group is active, at start and after the keyboard mapping changes."""
 
+import os
 import subprocess
 import time
 import unittest
@@ -18,9 +19,10 @@ def move_us_j_to(keycode):
     """The us layout with the J place at another keycode (a keyboard whose
     keycodes differ), loaded as a new keymap."""
     keymap = h.run("setxkbmap", "-layout", "us", "-print").stdout
-    keymap = keymap.replace('include "evdev+aliases(qwerty)"',
-                            f'include "evdev+aliases(qwerty)" <AC07> = {keycode}; <AC08> = {x_lib.US_J};', 1)
-    subprocess.run(["xkbcomp", "-w", "0", "-", h.os.environ["DISPLAY"]], input=keymap, text=True, check=True,
+    keycodes = 'include "evdev+aliases(qwerty)"'
+    assert keycodes in keymap, keymap
+    keymap = keymap.replace(keycodes, f'{keycodes} <AC07> = {keycode}; <AC08> = {x_lib.US_J};', 1)
+    subprocess.run(["xkbcomp", "-w", "0", "-", os.environ["DISPLAY"]], input=keymap, text=True, check=True,
                    capture_output=True, timeout=20)
 
 
