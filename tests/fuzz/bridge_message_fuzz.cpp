@@ -10,7 +10,9 @@
 #include "commands/bridge_message.hpp"
 #include "commands/desktop_commands.hpp"
 #include "commands/window_commands.hpp"
-#include "main/app_state.hpp"
+#include "commands/panel_commands.hpp"
+#include "panel/panel.hpp"
+#include "panel/shell_panel_window.hpp"
 #include "main/facilities.hpp"
 #include "support/fake_shell.hpp"
 #include "support/sim_desktop.hpp"
@@ -27,16 +29,18 @@ struct Program {
     testing::FakeApp app{journal};
     testing::SimDesktop sim{journal};
     platform::Desktop desktop = sim.desktop();
-    AppState state;
     CommandTable table;
     std::string shots = (std::filesystem::temp_directory_path() / "orvik-fuzz-shots").string();
+    ShellPanelWindow panel_window{app};
+    Panel panel{desktop, panel_window};
 
     Program() {
         app.add_window("main");
         app.add_window("welcome");
         app.add_window("settings");
         std::filesystem::create_directories(shots);
-        add_window_commands(table, [](const std::optional<std::string>&) { return Status{}; });
+        add_window_commands(table);
+        add_panel_commands(table, panel);
         add_desktop_commands(table, desktop, shots, run_in_place);
         add_facility_commands(
             table, FacilityServices{
@@ -63,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     program->journal.entries.clear();
     program->app.events.clear();
 
-    CommandContext ctx{program->app.at("main"), program->app, program->state};
+    CommandContext ctx{program->app.at("main"), program->app};
     int answers = 0;
     g_exited = false;
     dispatch_bridge_message(program->table, message, ctx, [&](Result<Json> r) {
