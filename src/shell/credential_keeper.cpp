@@ -110,6 +110,12 @@ void CredentialKeeper::load(Loaded done) {
     pump(state_);
 }
 
+bool CredentialKeeper::writing() const {
+    for (const auto& access : state_->queue)
+        if (access.write || (state_->unsaved && state_->secrets)) return true;
+    return false;
+}
+
 void CredentialKeeper::save(const std::string& value, std::function<void()> done) {
     State::Access write;
     write.write = true;

@@ -32,6 +32,8 @@ public:
     // The empty text signs out (removes the credential). `done` runs once the
     // store took the change or it was kept in memory instead.
     void save(const std::string& value, std::function<void()> done = {});
+    // A change is on its way to the credential store (or waits its turn).
+    bool writing() const;
 
     // The queue and what it knows; shared with the calls in flight.
     struct State;

@@ -37,6 +37,8 @@ public:
 
     // Writes pending changes now (at quit).
     void flush();
+    // A sign-in or sign-out is still on its way to the credential store.
+    bool credential_writing() const { return credential_.writing(); }
     const std::filesystem::path& file() const { return file_; }
 
 private:

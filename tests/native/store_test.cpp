@@ -309,7 +309,9 @@ TEST_F(StoreTest, CredentialAccessesAnswerInTheOrderTheyWereMadeWhileTheStoreIsS
     EXPECT_TRUE(store->set("themePreference", "dark"));
     EXPECT_EQ(**store->get("themePreference"), "dark");
     // One call at a time, in order: the read, the write, then one read for the two behind it.
+    EXPECT_TRUE(store->credential_writing());
     EXPECT_EQ(secrets->release(), 3u);
+    EXPECT_FALSE(store->credential_writing());
     EXPECT_EQ(before->text(), "old=1");
     ASSERT_TRUE(written && *written);
     EXPECT_EQ(after->text(), "new=2");
