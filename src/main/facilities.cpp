@@ -13,15 +13,24 @@
 namespace orvik {
 namespace {
 
-Result<Json> store_get(CommandContext& c, std::string key) {
-    auto store = ORVIK_TRY(c.app.store("store.json"));
-    auto v = ORVIK_TRY(store->get(key));
-    return v.value_or(Json(nullptr));
+// The credential's accesses wait on the credential store, so these answer
+// when the store has, never holding up the main loop meanwhile.
+void store_get(CommandContext& c, std::string key, Reply reply) {
+    auto store = c.app.store("store.json");
+    if (!store) return reply(store.take_error());
+    (*store)->get_async(key, [reply = std::move(reply)](Result<std::optional<Json>> v) {
+        if (!v) return reply(v.take_error());
+        reply(v->value_or(Json(nullptr)));
+    });
 }
 
-Status store_set(CommandContext& c, std::string key, Json value) {
-    auto store = ORVIK_TRY(c.app.store("store.json"));
-    return store->set(key, std::move(value));
+void store_set(CommandContext& c, std::string key, Json value, Reply reply) {
+    auto store = c.app.store("store.json");
+    if (!store) return reply(store.take_error());
+    (*store)->set_async(key, std::move(value), [reply = std::move(reply)](Status s) {
+        if (!s) return reply(s.take_error());
+        reply(Json(nullptr));
+    });
 }
 
 }  // namespace

@@ -1,46 +1,128 @@
 #include "shell/credential_keeper.hpp"
 
+#include <deque>
+#include <vector>
+
 #include "base/stderr_line.hpp"
 
 namespace orvik::shell {
 
-CredentialKeeper::CredentialKeeper(std::shared_ptr<SecretStore> secrets, std::string key)
-    : secrets_(std::move(secrets)), key_(std::move(key)) {
-    if (!secrets_) stderr_line("The sign-in credential is kept in memory for this run only: ", "no credential store is available");
-}
+// Shared with the callbacks of calls in flight, which may outlive the keeper.
+struct CredentialKeeper::State {
+    struct Access {
+        bool write = false;
+        std::optional<std::string> value;  // what a write stores
+        std::vector<Loaded> readers;
+        std::function<void()> written;
+    };
 
-void CredentialKeeper::fall_back(const std::string& reason) {
+    std::shared_ptr<SecretStore> secrets;
+    std::string key;
+    // The credential as this run last knew it.
+    std::optional<std::string> memory;
+    // A change the credential store has not taken yet.
+    bool unsaved = false;
+    // The front access is the one in flight while `running`.
+    std::deque<Access> queue;
+    bool running = false;
+    bool pumping = false;
+};
+
+namespace {
+
+using State = CredentialKeeper::State;
+
+void fall_back(const std::string& reason) {
     stderr_line("The sign-in credential is kept in memory for now (the credential store is asked again at its next use): ",
                 reason);
 }
 
-std::optional<std::string> CredentialKeeper::load() {
-    if (!secrets_) return memory_;
-    if (unsaved_) {
-        // The store has an older credential than this run: write ours first.
-        Status s = memory_ ? secrets_->save(key_, *memory_) : secrets_->clear(key_);
-        if (!s) {
-            fall_back(s.error());
-            return memory_;
-        }
-        unsaved_ = false;
-        return memory_;
+void start(const std::shared_ptr<State>& s);
+
+// Starts queued accesses one at a time. A store that answers before its call
+// returns finishes the access inside `start`; the loop then takes the next
+// one instead of recursing.
+void pump(const std::shared_ptr<State>& s) {
+    if (s->pumping) return;
+    s->pumping = true;
+    while (!s->running && !s->queue.empty()) {
+        s->running = true;
+        start(s);
     }
-    auto stored = secrets_->load(key_);
-    if (!stored) {
-        fall_back(stored.error());
-        return memory_;
-    }
-    memory_ = std::move(*stored);
-    return memory_;
+    s->pumping = false;
 }
 
-void CredentialKeeper::save(const std::string& value) {
-    memory_ = value.empty() ? std::nullopt : std::optional<std::string>(value);
-    if (!secrets_) return;
-    Status s = value.empty() ? secrets_->clear(key_) : secrets_->save(key_, value);
-    unsaved_ = !s;
-    if (!s) fall_back(s.error());
+void finish(const std::shared_ptr<State>& s) {
+    State::Access done = std::move(s->queue.front());
+    s->queue.pop_front();
+    s->running = false;
+    for (auto& reader : done.readers) reader(s->memory);
+    if (done.written) done.written();
+    pump(s);
+}
+
+void write_to_store(const std::shared_ptr<State>& s, const std::optional<std::string>& value,
+                    SecretStore::Done done) {
+    if (value) s->secrets->save(s->key, *value, std::move(done));
+    else s->secrets->clear(s->key, std::move(done));
+}
+
+void start(const std::shared_ptr<State>& s) {
+    State::Access& access = s->queue.front();
+    if (access.write) s->memory = access.value;
+    if (!s->secrets) return finish(s);
+    if (access.write || s->unsaved) {
+        // A read while the store holds an older credential than this run
+        // writes ours first, and answers it.
+        write_to_store(s, s->memory, [s](Status st) {
+            s->unsaved = !st;
+            if (!st) fall_back(st.error());
+            finish(s);
+        });
+        return;
+    }
+    s->secrets->load(s->key, [s](Result<std::optional<std::string>> stored) {
+        if (stored) s->memory = std::move(*stored);
+        else fall_back(stored.error());
+        finish(s);
+    });
+}
+
+}  // namespace
+
+CredentialKeeper::CredentialKeeper(std::shared_ptr<SecretStore> secrets, std::string key)
+    : state_(std::make_shared<State>()) {
+    state_->secrets = std::move(secrets);
+    state_->key = std::move(key);
+    if (!state_->secrets)
+        stderr_line("The sign-in credential is kept in memory for this run only: ", "no credential store is available");
+}
+
+void CredentialKeeper::load(Loaded done) {
+    auto& q = state_->queue;
+    if (!q.empty() && !q.back().write) {
+        q.back().readers.push_back(std::move(done));
+        return;
+    }
+    State::Access read;
+    read.readers.push_back(std::move(done));
+    q.push_back(std::move(read));
+    pump(state_);
+}
+
+bool CredentialKeeper::writing() const {
+    for (const auto& access : state_->queue)
+        if (access.write || (state_->unsaved && state_->secrets)) return true;
+    return false;
+}
+
+void CredentialKeeper::save(const std::string& value, std::function<void()> done) {
+    State::Access write;
+    write.write = true;
+    if (!value.empty()) write.value = value;
+    write.written = std::move(done);
+    state_->queue.push_back(std::move(write));
+    pump(state_);
 }
 
 }  // namespace orvik::shell

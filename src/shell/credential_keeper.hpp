@@ -5,8 +5,14 @@
 // error. A change the store could not take is kept and written to it at the
 // next access that finds it working, so a sign-in is never lost to one bad
 // moment.
+//
+// Accesses answer through callbacks, in the order they were made: a read made
+// after a write answers what was written, however slowly the store answers.
+// Reads that wait behind nothing but another read share its answer. Used from
+// the main loop only.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -17,22 +23,23 @@ namespace orvik::shell {
 
 class CredentialKeeper {
 public:
+    using Loaded = std::function<void(std::optional<std::string>)>;
+
     // `secrets` may be null: the credential then lives in memory for the run.
     CredentialKeeper(std::shared_ptr<SecretStore> secrets, std::string key);
 
-    std::optional<std::string> load();
-    // The empty text signs out (removes the credential).
-    void save(const std::string& value);
+    void load(Loaded done);
+    // The empty text signs out (removes the credential). `done` runs once the
+    // store took the change or it was kept in memory instead.
+    void save(const std::string& value, std::function<void()> done = {});
+    // A change is on its way to the credential store (or waits its turn).
+    bool writing() const;
+
+    // The queue and what it knows; shared with the calls in flight.
+    struct State;
 
 private:
-    void fall_back(const std::string& reason);
-
-    std::shared_ptr<SecretStore> secrets_;
-    std::string key_;
-    // The credential as this run last knew it.
-    std::optional<std::string> memory_;
-    // A change the credential store has not taken yet.
-    bool unsaved_ = false;
+    std::shared_ptr<State> state_;
 };
 
 }  // namespace orvik::shell

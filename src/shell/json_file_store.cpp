@@ -79,24 +79,35 @@ void JsonFileStore::move_credential_out_of_file() {
 }
 
 Result<std::optional<Json>> JsonFileStore::get(std::string_view key) {
+    // Reading it may wait on the credential store, which the caller must not.
+    if (key == kCredentialKey) return Error{"the sign-in credential is read asynchronously"};
     std::lock_guard g(lock_);
-    if (key == kCredentialKey) {
-        auto secret = credential_.load();
-        if (!secret) return std::optional<Json>{};
-        return std::optional<Json>{Json(std::move(*secret))};
-    }
     auto it = data_.find(key);
     if (it == data_.end()) return std::optional<Json>{};
     return std::optional<Json>{*it};
 }
 
+void JsonFileStore::get_async(std::string_view key, Got done) {
+    if (key != kCredentialKey) return done(get(key));
+    credential_.load([done = std::move(done)](std::optional<std::string> secret) {
+        if (!secret) return done(std::optional<Json>{});
+        done(std::optional<Json>{Json(std::move(*secret))});
+    });
+}
+
+void JsonFileStore::set_async(std::string_view key, Json value, Done done) {
+    if (key != kCredentialKey) return done(set(key, std::move(value)));
+    if (!value.is_string()) return done(Error{"AuthCookies must be a string"});
+    credential_.save(value.get<std::string>(), [done = std::move(done)] { done({}); });
+}
+
 Status JsonFileStore::set(std::string_view key, Json value) {
-    std::lock_guard g(lock_);
     if (key == kCredentialKey) {
         if (!value.is_string()) return Error{"AuthCookies must be a string"};
         credential_.save(value.get<std::string>());
         return {};
     }
+    std::lock_guard g(lock_);
     data_[std::string(key)] = std::move(value);
     dirty_ = true;
     schedule_save();

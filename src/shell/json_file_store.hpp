@@ -27,12 +27,18 @@ public:
     JsonFileStore(std::filesystem::path file, Scheduler& scheduler, std::shared_ptr<SecretStore> secrets);
     ~JsonFileStore() override;
 
+    // The credential is only read with get_async; a set of it answers
+    // before the credential store has taken it.
     Result<std::optional<Json>> get(std::string_view key) override;
     Status set(std::string_view key, Json value) override;
+    void get_async(std::string_view key, Got done) override;
+    void set_async(std::string_view key, Json value, Done done) override;
     Status save() override;
 
     // Writes pending changes now (at quit).
     void flush();
+    // A sign-in or sign-out is still on its way to the credential store.
+    bool credential_writing() const { return credential_.writing(); }
     const std::filesystem::path& file() const { return file_; }
 
 private:

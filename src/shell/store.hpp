@@ -2,6 +2,7 @@
 // every page. Reads are served from memory; writes are saved on their own.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +17,12 @@ public:
     virtual ~Store() = default;
     virtual Result<std::optional<Json>> get(std::string_view key) = 0;
     virtual Status set(std::string_view key, Json value) = 0;
+    using Got = std::function<void(Result<std::optional<Json>>)>;
+    using Done = std::function<void(Status)>;
+    // For any key, including those kept outside the file (the sign-in
+    // credential), whose accesses answer later; these never wait.
+    virtual void get_async(std::string_view key, Got done) { done(get(key)); }
+    virtual void set_async(std::string_view key, Json value, Done done) { done(set(key, std::move(value))); }
     // Writes pending changes now.
     virtual Status save() = 0;
 };

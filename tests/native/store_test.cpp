@@ -6,7 +6,9 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <vector>
 
 #include "shell/atomic_file.hpp"
 #include "shell/json_file_store.hpp"
@@ -18,35 +20,85 @@ using orvik::shell::JsonFileStore;
 
 namespace {
 
+// Answers at once, or, while `holding`, only when the test releases the calls
+// (a keyring that is slow to answer).
 class MemorySecrets final : public orvik::shell::SecretStore {
 public:
-    orvik::Result<std::optional<std::string>> load(std::string_view key) override {
-        if (failing()) return orvik::Error{"no Secret Service"};
-        auto it = secrets.find(std::string(key));
-        if (it == secrets.end()) return std::optional<std::string>{};
-        return std::optional<std::string>{it->second};
+    void load(std::string_view key, Loaded done) override {
+        answer([this, key = std::string(key), done = std::move(done)] {
+            if (failing()) return done(orvik::Error{"no Secret Service"});
+            auto it = secrets.find(key);
+            if (it == secrets.end()) return done(std::optional<std::string>{});
+            done(std::optional<std::string>{it->second});
+        });
     }
-    orvik::Status save(std::string_view key, std::string_view value) override {
-        if (failing()) return orvik::Error{"no Secret Service"};
-        secrets[std::string(key)] = value;
-        return {};
+    void save(std::string_view key, std::string_view value, Done done) override {
+        answer([this, key = std::string(key), value = std::string(value), done = std::move(done)] {
+            if (failing()) return done(orvik::Error{"no Secret Service"});
+            secrets[key] = value;
+            done({});
+        });
     }
-    orvik::Status clear(std::string_view key) override {
-        if (failing()) return orvik::Error{"no Secret Service"};
-        secrets.erase(std::string(key));
-        return {};
+    void clear(std::string_view key, Done done) override {
+        answer([this, key = std::string(key), done = std::move(done)] {
+            if (failing()) return done(orvik::Error{"no Secret Service"});
+            secrets.erase(key);
+            done({});
+        });
     }
+    // Answers the held calls one by one, in the order they were made; returns how many.
+    size_t release() {
+        size_t n = 0;
+        while (!held.empty()) {
+            auto call = std::move(held.front());
+            held.erase(held.begin());
+            call();
+            ++n;
+        }
+        return n;
+    }
+
     std::map<std::string, std::string> secrets;
     bool broken = false;
     // Calls that fail before the service answers again.
     int fail_next = 0;
+    bool holding = false;
+    std::vector<std::function<void()>> held;
 
 private:
+    void answer(std::function<void()> call) {
+        if (holding) held.push_back(std::move(call));
+        else call();
+    }
     bool failing() {
         if (fail_next > 0) return --fail_next, true;
         return broken;
     }
 };
+
+// What a credential read answered, if it has.
+struct Answer {
+    std::optional<orvik::Result<std::optional<Json>>> got;
+    bool answered() const { return got.has_value(); }
+    std::optional<std::string> text() const {
+        EXPECT_TRUE(got && *got);
+        if (!got || !*got || !**got) return std::nullopt;
+        return (***got).get<std::string>();
+    }
+};
+
+std::shared_ptr<Answer> read_credential(JsonFileStore& store) {
+    auto a = std::make_shared<Answer>();
+    store.get_async("AuthCookies", [a](orvik::Result<std::optional<Json>> r) { a->got = std::move(r); });
+    return a;
+}
+
+// The credential as a read answers it from a store that answers at once.
+std::optional<std::string> credential(JsonFileStore& store) {
+    auto a = read_credential(store);
+    EXPECT_TRUE(a->answered());
+    return a->text();
+}
 
 class StoreTest : public ::testing::Test {
 protected:
@@ -162,20 +214,26 @@ TEST_F(StoreTest, CredentialLivesInTheSecretStoreNeverInTheFile) {
     ASSERT_TRUE(store->set("user", Json::parse(R"({"email":"u@example.com"})")));
     ASSERT_TRUE(store->save());
     EXPECT_EQ(secrets->secrets["AuthCookies"], "a=1; b=2");
-    EXPECT_EQ(**store->get("AuthCookies"), "a=1; b=2");
+    EXPECT_EQ(credential(*store), "a=1; b=2");
     EXPECT_EQ(orvik::shell::read_whole_file(file)->find("a=1"), std::string::npos);
+    // A synchronous read would wait on the credential store.
+    EXPECT_FALSE(store->get("AuthCookies"));
 
     // Sign-out: the empty string removes it.
     ASSERT_TRUE(store->set("AuthCookies", ""));
     EXPECT_TRUE(secrets->secrets.empty());
-    EXPECT_FALSE(store->get("AuthCookies")->has_value());
+    EXPECT_EQ(credential(*store), std::nullopt);
     EXPECT_FALSE(store->set("AuthCookies", 42));
+    std::optional<orvik::Status> refused;
+    store->set_async("AuthCookies", 42, [&](orvik::Status s) { refused = s; });
+    ASSERT_TRUE(refused);
+    EXPECT_FALSE(*refused);
 }
 
 TEST_F(StoreTest, CredentialFoundInTheFileMovesToTheSecretStore) {
     write(file, R"({"AuthCookies":"old=1; older=2","themePreference":"light"})");
     auto store = open();
-    EXPECT_EQ(**store->get("AuthCookies"), "old=1; older=2");
+    EXPECT_EQ(credential(*store), "old=1; older=2");
     EXPECT_EQ(secrets->secrets["AuthCookies"], "old=1; older=2");
     scheduler.advance(std::chrono::milliseconds(100));
     EXPECT_EQ(read_json(file), Json::parse(R"({"themePreference":"light"})"));
@@ -186,7 +244,7 @@ TEST_F(StoreTest, WithoutASecretServiceTheCredentialStaysInMemoryAndEachFallback
     ::testing::internal::CaptureStderr();
     auto store = open();
     ASSERT_TRUE(store->set("AuthCookies", "a=1; b=2"));
-    EXPECT_EQ(**store->get("AuthCookies"), "a=1; b=2");
+    EXPECT_EQ(credential(*store), "a=1; b=2");
     ASSERT_TRUE(store->save());
     const std::string err = ::testing::internal::GetCapturedStderr();
     // One line per access that fell back: the set, then the get.
@@ -197,20 +255,20 @@ TEST_F(StoreTest, WithoutASecretServiceTheCredentialStaysInMemoryAndEachFallback
     EXPECT_EQ(orvik::shell::read_whole_file(file)->find("a=1"), std::string::npos);
     // A new run does not find it.
     auto next = open();
-    EXPECT_FALSE(next->get("AuthCookies")->has_value());
+    EXPECT_EQ(credential(*next), std::nullopt);
 }
 
 TEST_F(StoreTest, OneFailedLookupDoesNotGiveUpTheSecretServiceForTheRun) {
     secrets->fail_next = 1;
     ::testing::internal::CaptureStderr();
     auto store = open();
-    EXPECT_FALSE(store->get("AuthCookies")->has_value());
+    EXPECT_EQ(credential(*store), std::nullopt);
     // The sign-in comes later in the same run; the next start finds it.
     ASSERT_TRUE(store->set("AuthCookies", "a=1; b=2"));
     EXPECT_EQ(secrets->secrets["AuthCookies"], "a=1; b=2");
     EXPECT_NE(::testing::internal::GetCapturedStderr().find("kept in memory"), std::string::npos);
     store.reset();
-    EXPECT_EQ(**open()->get("AuthCookies"), "a=1; b=2");
+    EXPECT_EQ(credential(*open()), "a=1; b=2");
 }
 
 TEST_F(StoreTest, AChangeTheSecretServiceRefusedReachesItAtItsNextUse) {
@@ -225,16 +283,51 @@ TEST_F(StoreTest, AChangeTheSecretServiceRefusedReachesItAtItsNextUse) {
         secrets->broken = true;
         ASSERT_TRUE(store->set("AuthCookies", c.value));
         // While the service is down the run keeps what it was given...
-        auto during = *store->get("AuthCookies");
-        EXPECT_EQ(during ? std::optional<std::string>(during->get<std::string>()) : std::nullopt, c.expected);
+        EXPECT_EQ(credential(*store), c.expected);
         // ...and the service gets it, not its older copy, once it answers again.
         secrets->broken = false;
-        auto after = *store->get("AuthCookies");
-        EXPECT_EQ(after ? std::optional<std::string>(after->get<std::string>()) : std::nullopt, c.expected);
+        EXPECT_EQ(credential(*store), c.expected);
         auto it = secrets->secrets.find("AuthCookies");
         EXPECT_EQ(it == secrets->secrets.end() ? std::nullopt : std::optional<std::string>(it->second), c.expected);
     }
     ::testing::internal::GetCapturedStderr();
+}
+
+TEST_F(StoreTest, CredentialAccessesAnswerInTheOrderTheyWereMadeWhileTheStoreIsSlow) {
+    secrets->secrets["AuthCookies"] = "old=1";
+    auto store = open();
+    secrets->holding = true;
+    auto before = read_credential(*store);
+    std::optional<orvik::Status> written;
+    store->set_async("AuthCookies", "new=2", [&](orvik::Status s) { written = s; });
+    auto after = read_credential(*store);
+    auto also_after = read_credential(*store);
+    // One call at a time reaches the store: a later one could overtake it there.
+    EXPECT_EQ(secrets->held.size(), 1u);
+    // Nothing answers before the store does; other keys are not held up.
+    EXPECT_FALSE(before->answered() || written || after->answered());
+    EXPECT_TRUE(store->set("themePreference", "dark"));
+    EXPECT_EQ(**store->get("themePreference"), "dark");
+    // One call at a time, in order: the read, the write, then one read for the two behind it.
+    EXPECT_TRUE(store->credential_writing());
+    EXPECT_EQ(secrets->release(), 3u);
+    EXPECT_FALSE(store->credential_writing());
+    EXPECT_EQ(before->text(), "old=1");
+    ASSERT_TRUE(written && *written);
+    EXPECT_EQ(after->text(), "new=2");
+    EXPECT_EQ(also_after->text(), "new=2");
+    EXPECT_EQ(secrets->secrets["AuthCookies"], "new=2");
+}
+
+TEST_F(StoreTest, AnAnswerArrivingAfterTheStoreIsGoneIsHarmless) {
+    auto store = open();
+    secrets->holding = true;
+    auto pending = read_credential(*store);
+    store->set_async("AuthCookies", "a=1", [](orvik::Status) {});
+    store.reset();
+    secrets->release();
+    EXPECT_TRUE(pending->answered());
+    EXPECT_EQ(secrets->secrets["AuthCookies"], "a=1");
 }
 
 TEST_F(StoreTest, PendingChangesAreFlushedAtQuit) {

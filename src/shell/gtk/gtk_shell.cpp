@@ -73,6 +73,7 @@ int GtkShell::run(const std::function<Status(GtkShell&)>& startup_hook) {
         }, this);
     g_main_loop_run(loop_);
     flush_stores();
+    finish_credential_writes();
     return exit_code_;
 }
 
@@ -83,6 +84,19 @@ void GtkShell::quit(int code) {
 
 void GtkShell::flush_stores() {
     for (auto& [name, store] : stores_) store->flush();
+}
+
+// A sign-in made just before quitting is still travelling to the Secret
+// Service; give it a bounded moment so the next start finds it.
+void GtkShell::finish_credential_writes() {
+    const gint64 give_up = g_get_monotonic_time() + kCredentialWriteGrace.count() * 1000;
+    auto writing = [this] {
+        for (auto& [name, store] : stores_)
+            if (store->credential_writing()) return true;
+        return false;
+    };
+    while (writing() && g_get_monotonic_time() < give_up)
+        if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(1000);
 }
 
 shell::Window* GtkShell::window(std::string_view label) { return windows_.find(label); }

@@ -61,6 +61,8 @@ public:
     shell::ActivationPolicy activation_policy() const { return policy_; }
     // Flushes the stores (at quit).
     void flush_stores();
+    void finish_credential_writes();
+    static constexpr std::chrono::milliseconds kCredentialWriteGrace{3000};
 
 private:
     void setup_context();

@@ -26,40 +26,70 @@ std::string take_message(GError* e) {
     return m;
 }
 
+// The callback travels through libsecret as its user data; it is taken back
+// exactly once, when the answer arrives on the main loop.
+template <typename Callback>
+gpointer hand_over(Callback done) {
+    return new Callback(std::move(done));
+}
+
+template <typename Callback>
+Callback take_back(gpointer data) {
+    std::unique_ptr<Callback> owned(static_cast<Callback*>(data));
+    return std::move(*owned);
+}
+
 class LibsecretStore final : public shell::SecretStore {
 public:
     explicit LibsecretStore(std::string app_id) : app_id_(std::move(app_id)) {}
 
-    Result<std::optional<std::string>> load(std::string_view key) override {
-        GError* err = nullptr;
-        gchar* secret = secret_password_lookup_sync(schema(), nullptr, &err, "application", app_id_.c_str(), "key",
-                                                    std::string(key).c_str(), nullptr);
-        if (err) return Error{"Secret Service lookup failed: " + take_message(err)};
-        if (!secret) return std::optional<std::string>{};
-        std::string out = secret;
-        secret_password_free(secret);
-        return std::optional<std::string>{std::move(out)};
+    void load(std::string_view key, Loaded done) override {
+        secret_password_lookup(schema(), nullptr, &LibsecretStore::looked_up, hand_over(std::move(done)), "application",
+                               app_id_.c_str(), "key", std::string(key).c_str(), nullptr);
     }
 
-    Status save(std::string_view key, std::string_view value) override {
-        GError* err = nullptr;
+    void save(std::string_view key, std::string_view value, Done done) override {
         const std::string label = fmt::format("Orvik AI sign-in ({})", key);
         const std::string v(value);
-        if (!secret_password_store_sync(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), v.c_str(), nullptr, &err,
-                                        "application", app_id_.c_str(), "key", std::string(key).c_str(), nullptr))
-            return Error{"Secret Service store failed: " + take_message(err)};
-        return {};
+        secret_password_store(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), v.c_str(), nullptr,
+                              &LibsecretStore::stored, hand_over(std::move(done)), "application", app_id_.c_str(),
+                              "key", std::string(key).c_str(), nullptr);
     }
 
-    Status clear(std::string_view key) override {
-        GError* err = nullptr;
-        secret_password_clear_sync(schema(), nullptr, &err, "application", app_id_.c_str(), "key",
-                                   std::string(key).c_str(), nullptr);
-        if (err) return Error{"Secret Service clear failed: " + take_message(err)};
-        return {};
+    void clear(std::string_view key, Done done) override {
+        secret_password_clear(schema(), nullptr, &LibsecretStore::cleared, hand_over(std::move(done)), "application",
+                              app_id_.c_str(), "key", std::string(key).c_str(), nullptr);
     }
 
 private:
+    static void looked_up(GObject*, GAsyncResult* result, gpointer data) {
+        Loaded done = take_back<Loaded>(data);
+        GError* err = nullptr;
+        gchar* secret = secret_password_lookup_finish(result, &err);
+        if (err) return done(Error{"Secret Service lookup failed: " + take_message(err)});
+        if (!secret) return done(std::optional<std::string>{});
+        std::string out = secret;
+        secret_password_free(secret);
+        done(std::optional<std::string>{std::move(out)});
+    }
+
+    static void stored(GObject*, GAsyncResult* result, gpointer data) {
+        Done done = take_back<Done>(data);
+        GError* err = nullptr;
+        if (!secret_password_store_finish(result, &err))
+            return done(Error{"Secret Service store failed: " + take_message(err)});
+        done({});
+    }
+
+    static void cleared(GObject*, GAsyncResult* result, gpointer data) {
+        Done done = take_back<Done>(data);
+        GError* err = nullptr;
+        // False with no error: there was nothing to remove.
+        secret_password_clear_finish(result, &err);
+        if (err) return done(Error{"Secret Service clear failed: " + take_message(err)});
+        done({});
+    }
+
     std::string app_id_;
 };
 

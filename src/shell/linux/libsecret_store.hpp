@@ -7,7 +7,8 @@
 
 namespace orvik::linux_shell {
 
-// Asks the session bus's Secret Service at each use; one that is not there
+// Asks the session bus's Secret Service at each use, with libsecret's
+// asynchronous calls answered on the main loop; one that is not there
 // yet (or fails) answers an error for that use only.
 std::shared_ptr<shell::SecretStore> secret_service_store(const std::string& app_id);
 
