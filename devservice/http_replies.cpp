@@ -131,7 +131,12 @@ httplib::Server::Handler service_route(ServiceContext& ctx, httplib::Server::Han
         }
         disable_compression(req);
         if (ctx.control) {
-            if (auto scripted = ctx.control->take(req.path)) return play_scripted(ctx, *scripted, req, res);
+            if (auto scripted = ctx.control->take(req.path)) {
+                if (!scripted->usual) return play_scripted(ctx, *scripted, req, res);
+                if (scripted->head_wait) ctx.control->wait_for_gate(*scripted->head_wait);
+                if (scripted->head_delay_ms > 0)
+                    ctx.control->sleep_for(std::chrono::milliseconds(scripted->head_delay_ms));
+            }
         }
         handler(req, res);
     };

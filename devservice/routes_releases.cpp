@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "base/json.hpp"
+#include "http_replies.hpp"
 #include "routes.hpp"
 #include "shell/update/version_order.hpp"
 
@@ -71,13 +72,15 @@ void add_release_routes(httplib::Server& server, ServiceContext& ctx) {
                       {"signature", read_all(dir / (bundle->file + ".minisig"))}}}}}};
         res.set_content(body.dump(), "application/json");
     };
-    server.Get("/api/update", [describe](const httplib::Request& req, httplib::Response& res) {
-        describe(req, res, true);
-    });
-    server.Get("/latest.json", [describe](const httplib::Request& req, httplib::Response& res) {
-        describe(req, res, false);
-    });
-    server.Get(R"(/releases/([A-Za-z0-9._+-]+))", [dir](const httplib::Request& req, httplib::Response& res) {
+    // Like every service route: loopback hosts only, recorded and scriptable in the test mode.
+    server.Get("/api/update", service_route(ctx, [describe](const httplib::Request& req, httplib::Response& res) {
+                   describe(req, res, true);
+               }));
+    server.Get("/latest.json", service_route(ctx, [describe](const httplib::Request& req, httplib::Response& res) {
+                   describe(req, res, false);
+               }));
+    server.Get(R"(/releases/([A-Za-z0-9._+-]+))", service_route(ctx, [dir](const httplib::Request& req,
+                                                                          httplib::Response& res) {
         std::string file = req.matches[1].str();
         fs::path path = dir / file;
         if (file.find("..") != std::string::npos || !fs::is_regular_file(path)) {
@@ -85,7 +88,7 @@ void add_release_routes(httplib::Server& server, ServiceContext& ctx) {
             return;
         }
         res.set_content(read_all(path), "application/octet-stream");
-    });
+    }));
 }
 
 }  // namespace orvik::devservice

@@ -68,7 +68,7 @@ Result<ScriptedResponse> parse_scripted_response(const Json& spec) {
     static const std::set<std::string> known = {"status",   "headers",       "content_type", "json",
                                                 "body",     "body_base64",   "chunks",       "chunk_size",
                                                 "delay_ms", "head_delay_ms", "head_wait",    "cut",
-                                                "drop",     "repeat"};
+                                                "drop",     "repeat",        "usual"};
     for (const auto& [name, value] : spec.items())
         if (!known.count(name)) return error("unknown member \"" + name + "\" in a scripted response");
 
@@ -80,7 +80,7 @@ Result<ScriptedResponse> parse_scripted_response(const Json& spec) {
         return {};
     };
     for (auto [name, target] : std::initializer_list<std::pair<const char*, bool*>>{
-             {"cut", &r.cut}, {"drop", &r.drop}, {"repeat", &r.repeat}})
+             {"cut", &r.cut}, {"drop", &r.drop}, {"repeat", &r.repeat}, {"usual", &r.usual}})
         if (Status st = flag(name, *target); !st) return st.take_error();
 
     if (spec.contains("status")) {
@@ -153,6 +153,12 @@ Result<ScriptedResponse> parse_scripted_response(const Json& spec) {
         r.head_wait = spec["head_wait"].get<std::string>();
     }
     if (r.cut && !r.steps) return error("\"cut\" needs \"chunks\" or \"chunk_size\"");
+    if (r.usual) {
+        for (const char* name : {"status", "headers", "content_type", "json", "body", "body_base64", "chunks", "delay_ms",
+                                 "cut", "drop"})
+            if (spec.contains(name))
+                return error(std::string("\"usual\" answers as the route does; it takes no \"") + name + "\"");
+    }
     return r;
 }
 

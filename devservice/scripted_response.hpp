@@ -32,10 +32,11 @@ struct ScriptedResponse {
     bool cut = false;     // end the chunked body without its last chunk (a broken stream)
     bool drop = false;    // close the connection without answering
     bool repeat = false;  // stays at the front of its queue
+    bool usual = false;   // after the head's wait and delay the route answers as usual
 };
 
 // {"status", "headers", "content_type", "json" | "body" | "body_base64" | "chunks",
-//  "chunk_size", "delay_ms", "head_delay_ms", "head_wait", "cut", "drop", "repeat"};
+//  "chunk_size", "delay_ms", "head_delay_ms", "head_wait", "cut", "drop", "repeat", "usual"};
 // a chunk is a string, {"base64"}, {"delay_ms"} or {"wait": gate}.
 Result<ScriptedResponse> parse_scripted_response(const Json& spec);
 

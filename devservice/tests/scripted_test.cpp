@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "service_process.hpp"
 
@@ -120,6 +122,23 @@ TEST_F(Scripted, MeStatusesRepeatUntilReset) {
     EXPECT_EQ(http->Get("/api/me", auth())->status, 200) << "a reset clears scripts, not sessions";
 }
 
+TEST_F(Scripted, AHeldRequestIsAnsweredAsUsualOnceReleased) {
+    ASSERT_TRUE(service.started());
+    script("/api/me", Json{{"head_wait", "me"}, {"usual", true}});
+    std::atomic<bool> released{false};
+    std::thread releaser([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        released = true;
+        service.control("/__test/release", Json{{"gate", "me"}});
+    });
+    auto me = service.client()->Get("/api/me", auth());
+    releaser.join();
+    ASSERT_TRUE(me);
+    EXPECT_TRUE(released) << "answered before the gate opened";
+    EXPECT_EQ(me->status, 200);
+    EXPECT_TRUE(Json::parse(me->body).contains("email")) << me->body;
+}
+
 TEST_F(Scripted, JsonNullAccountCanBeScripted) {
     ASSERT_TRUE(service.started());
     script("/api/me", Json{{"json", nullptr}});
@@ -188,6 +207,7 @@ TEST_F(Scripted, InvalidScriptsAreRefusedWhole) {
         R"({"responses": {"/api/me": {"body": "a", "chunks": ["b"]}}})",
         R"({"responses": {"/api/me": {"cut": true}}})",
         R"({"responses": {"/api/me": {"sometimes": 1}}})",
+        R"({"responses": {"/api/me": {"usual": true, "status": 500}}})",
         R"({"responses": {"/__test/reset": {"status": 200}}})",
         R"({"down": "yes"})",
         R"([1])",

@@ -22,6 +22,7 @@
 #include "main/config_thread.hpp"
 #include "main/desktop_backend.hpp"
 #include "main/facilities.hpp"
+#include "main/install_command.hpp"
 #include "main/page_facilities.hpp"
 #include "main/startup_hook.hpp"
 #include "main/tray_commands.hpp"
@@ -51,6 +52,7 @@ namespace {
 
 struct Arguments {
     bool automation = false;
+    bool install = false;
     bool ok = true;
 };
 
@@ -63,7 +65,12 @@ Arguments parse_arguments(int argc, char** argv) {
             continue;
         }
 #endif
-        std::fprintf(stderr, "orvik-ai: unexpected argument `%s` (the program takes no arguments)\n", argv[i]);
+        if (std::strcmp(argv[i], "--install") == 0 && argc == 2) {
+            a.install = true;
+            continue;
+        }
+        std::fprintf(stderr, "orvik-ai: unexpected argument `%s` (the program takes no arguments but --install)\n",
+                     argv[i]);
         a.ok = false;
     }
     return a;
@@ -102,6 +109,7 @@ int main(int argc, char** argv) {
     using namespace orvik;
     const Arguments args = parse_arguments(argc, argv);
     if (!args.ok) return 2;
+    if (args.install) return run_install_command(self_path(argv[0]), build::kAppId, build::kVersion);
 
     // No compositing in the web process (see the web view settings): the
     // variable reaches the WebKit processes we start; a user's own value wins.
@@ -115,6 +123,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     gdk_set_program_class("OrvikAI");
+    linux_shell::reap_inherited_children();
 
     const std::string app_id = build::kAppId;
     const std::filesystem::path data_dir = orvik::data_dir(app_id);

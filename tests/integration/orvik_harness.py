@@ -31,6 +31,28 @@ def free_port():
         return s.getsockname()[1]
 
 
+class ChildProcess:
+    """A process a test starts in `start()` (which sets `process`) and that leaving its
+    `with` block stops: terminated, then killed if it will not go."""
+
+    process = None
+
+    def __enter__(self):
+        return self.start()
+
+    def __exit__(self, *exc):
+        self.stop()
+
+    def stop(self):
+        if self.process and self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+
+
 def wait_for(predicate, timeout=15.0, interval=0.1, what="condition"):
     deadline = time.monotonic() + timeout
     last = None
@@ -203,16 +225,6 @@ class App:
         ids = x_window_ids(title) if title else []
         return screenshot(name, x_geometry(ids[0]) if ids else (0, 0) + screen_size())
 
-    def _bridge_ready(self):
-        # While the page is still being set up the driver can answer a script
-        # with "unknown error"; that is a page not ready yet.
-        try:
-            return self.execute("return !!(window.orvik && window.orvik.invoke);")
-        except WebDriverError as e:
-            if '"unknown error"' in str(e):
-                return False
-            raise
-
     def record_events(self, names):
         """Starts recording the named events in the current page."""
         self.execute(
@@ -221,6 +233,46 @@ class App:
 
     def recorded(self):
         return self.execute("return window.__rec || [];")
+
+
+class Attached(App):
+    """A WebDriver session on a program we started ourselves with --automation and
+    WEBKIT_INSPECTOR_SERVER set to `address` ("127.0.0.1:PORT"): the program is not the
+    driver's, so a relaunch (a new image in the same process) can be attached to again."""
+
+    def __init__(self, address):
+        super().__init__()
+        self.address = address
+
+    def start(self):
+        with open(self.stderr_path, "w") as err:
+            self.driver = subprocess.Popen([DRIVER, f"--port={self.port}", f"--target={self.address}"],
+                                           env=self.env, stdout=subprocess.DEVNULL, stderr=err)
+        wait_for(lambda: self._alive(), what="WebDriver to listen")
+        # The program's inspector server may still be starting.
+        value = wait_for(lambda: self._try_session(), timeout=20, what=f"a session on {self.address}")
+        self.session = value["sessionId"]
+        return self
+
+    def _try_session(self):
+        try:
+            return self._call("POST", "/session", {"capabilities": {"alwaysMatch": {"browserName": "orvik-ai"}}})
+        except (WebDriverError, OSError):
+            return None
+
+    def detach(self):
+        """Leaves the program running: the driver goes without ending the session."""
+        if self.driver:
+            self.driver.terminate()
+            try:
+                self.driver.wait(10)
+            except subprocess.TimeoutExpired:
+                self.driver.kill()
+            self.driver = None
+        self.session = None
+
+    def stop(self):
+        self.detach()
 
 
 def x_windows():

@@ -22,15 +22,16 @@ DEVSERVICE = os.path.join(os.environ.get("ORVIK_BUILD_DIR", ""), "devservice", "
 APP_ID = "ai.orvik.desktop"
 
 
-class Service:
+class Service(h.ChildProcess):
     """The reference service on the port the test build talks to."""
 
-    def __init__(self, state=None):
+    def __init__(self, state=None, args=(), port=SERVICE_PORT):
         self.state = state
-        self.process = None
+        self.args = list(args)
+        self.port = port
 
     def start(self):
-        argv = [DEVSERVICE, "--port", str(SERVICE_PORT), "--test-control", "--quiet"]
+        argv = [DEVSERVICE, "--port", str(self.port), "--test-control", "--quiet"] + self.args
         if self.state:
             argv += ["--state", self.state]
         self.process = subprocess.Popen(argv, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
@@ -39,21 +40,9 @@ class Service:
             raise AssertionError(f"the reference service did not start: {line!r}")
         return self
 
-    def stop(self):
-        if self.process:
-            self.process.terminate()
-            self.process.wait(10)
-            self.process = None
-
-    def __enter__(self):
-        return self.start()
-
-    def __exit__(self, *exc):
-        self.stop()
-
     def call(self, method, path, body=None):
         data = None if body is None else json.dumps(body).encode()
-        request = urllib.request.Request(SERVICE + path, data=data, method=method,
+        request = urllib.request.Request(f"http://127.0.0.1:{self.port}" + path, data=data, method=method,
                                          headers={"Content-Type": "application/json"})
         with urllib.request.urlopen(request, timeout=10) as response:
             return json.loads(response.read() or b"null")

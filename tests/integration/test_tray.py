@@ -3,7 +3,6 @@ StatusNotifierItem found through a StatusNotifierWatcher of our own, its
 com.canonical.dbusmenu menu read and clicked over the session bus."""
 
 import os
-import signal
 import subprocess
 import tempfile
 import time
@@ -47,7 +46,7 @@ def opened_urls(path):
     return read(path).split() if os.path.exists(path) else []
 
 
-class Direct:
+class Direct(h.ChildProcess):
     """The program started directly (not through WebDriver), so its exit status is ours to see."""
 
     def __init__(self, binary=None, store=None):
@@ -61,21 +60,11 @@ class Direct:
                 f.write(store)
         self.binary = binary or h.BINARY
         self.stderr_path = os.path.join(self.home, "stderr")
-        self.process = None
 
-    def __enter__(self):
+    def start(self):
         with open(self.stderr_path, "w") as err:
             self.process = subprocess.Popen([self.binary], env=self.env, stdout=subprocess.DEVNULL, stderr=err)
         return self
-
-    def __exit__(self, *exc):
-        if self.process.poll() is None:
-            self.process.send_signal(signal.SIGTERM)
-            try:
-                self.process.wait(10)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
 
     def stderr(self):
         return read(self.stderr_path)

@@ -15,11 +15,10 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 SYSTEM_PYTHON = "/usr/bin/python3"
 
 
-class Watcher:
+class Watcher(h.ChildProcess):
     """The fake watcher process; `items` fills with (bus name, object path) as items register."""
 
     def __init__(self):
-        self.process = None
         self.items = []
 
     def start(self):
@@ -42,17 +41,6 @@ class Watcher:
             raise AssertionError("the StatusNotifierWatcher did not get its name")
         return self
 
-    def stop(self):
-        if self.process:
-            self.process.terminate()
-            self.process.wait(10)
-            self.process = None
-
-    def __enter__(self):
-        return self.start()
-
-    def __exit__(self, *exc):
-        self.stop()
 
     def wait_item(self, timeout=20):
         name, path = h.wait_for(lambda: self.items and self.items[-1], timeout=timeout, what="a tray item to register")

@@ -113,21 +113,47 @@ TEST_F(UpdaterLoop, InstallsAGenuineReleaseAndSwitchesCurrent) {
     EXPECT_EQ(fs::read_symlink(root / "current"), "2.0.0");
 }
 
+// Every refusal at the download and signature steps, through the whole install: each
+// is reported, and `current` and the versions folder stay as they were.
 TEST_F(UpdaterLoop, ABadDownloadInstallsNothing) {
+    const std::string comment = make_trusted_comment("2.0.0", "linux", "x86_64");
+    const std::string good = keys.sign("vendor", bundle, comment);
+    auto feed = [this](const std::string& sig, const std::string& version = "2.0.0") {
+        return Json{{"version", version}, {"platforms", {{"linux-x86_64", {{"url", origin + "/bundle"}, {"signature", sig}}}}}}
+            .dump();
+    };
+    // The signature's third line is the trusted comment.
+    std::string edited = good;
+    {
+        const size_t start = edited.find('\n', edited.find('\n') + 1) + 1;
+        edited.replace(start, edited.find('\n', start) - start,
+                       "trusted comment: " + make_trusted_comment("3.0.0", "linux", "x86_64"));
+    }
+    std::string flipped = bytes;
+    flipped[flipped.size() / 2] ^= 0x01;
+    auto serve = [](const std::string& body) {
+        return [body](httplib::Response& r) { r.set_content(body, "application/zstd"); };
+    };
     struct Case {
         const char* name;
-        std::string signer;
+        std::string feed;
         std::function<void(httplib::Response&)> answer;
         size_t cap;
         const char* says;
     };
     const Case cases[] = {
-        {"signed by another key", "other", [this](httplib::Response& r) { r.set_content(bytes, "application/zstd"); },
-         1 << 20, "another key"},
-        {"larger than the cap", "vendor", [this](httplib::Response& r) { r.set_content(bytes, "application/zstd"); },
-         bytes.size() - 1, "larger than"},
-        {"not found", "vendor", [](httplib::Response& r) { r.status = 404; }, 1 << 20, "status 404"},
-        {"cut short", "vendor",
+        {"signed by another key", feed(keys.sign("other", bundle, comment)), serve(bytes), 1 << 20, "another key"},
+        {"a flipped bit in the archive", feed(good), serve(flipped), 1 << 20, "archive does not match"},
+        {"an edited trusted comment", feed(edited, "3.0.0"), serve(bytes), 1 << 20, "trusted comment does not match"},
+        {"a legacy unhashed signature", feed(keys.sign("vendor", bundle, comment, true)), serve(bytes), 1 << 20,
+         "legacy"},
+        {"an old signed release offered as newer", feed(good, "2.0.1"), serve(bytes), 1 << 20, "is not the offered"},
+        {"signed for another architecture", feed(keys.sign("vendor", bundle, make_trusted_comment("2.0.0", "linux", "aarch64"))),
+         serve(bytes), 1 << 20, "aarch64"},
+        {"a truncated signature", feed(good.substr(0, good.size() / 2)), serve(bytes), 1 << 20, "signature"},
+        {"larger than the cap", feed(good), serve(bytes), bytes.size() - 1, "larger than"},
+        {"not found", feed(good), [](httplib::Response& r) { r.status = 404; }, 1 << 20, "status 404"},
+        {"cut short", feed(good),
          [this](httplib::Response& r) {
              std::string half = bytes.substr(0, bytes.size() / 2);
              size_t full = bytes.size();
@@ -140,15 +166,15 @@ TEST_F(UpdaterLoop, ABadDownloadInstallsNothing) {
          1 << 20, "partial"},
     };
     // Handlers are registered once (the first match wins); each case swaps what they answer.
-    std::string feed;
+    std::string current_feed;
     std::function<void(httplib::Response&)> answer;
     serve_feed(500, "-");
     server.Get("/latest.json", [&](const httplib::Request&, httplib::Response& res) {
-        res.set_content(feed, "application/json");
+        res.set_content(current_feed, "application/json");
     });
     server.Get("/bundle", [&](const httplib::Request&, httplib::Response& res) { answer(res); });
     for (const auto& c : cases) {
-        feed = release_json(c.signer);
+        current_feed = c.feed;
         answer = c.answer;
         auto u = updater(c.cap);
         auto found = u.find_release();
@@ -157,6 +183,8 @@ TEST_F(UpdaterLoop, ABadDownloadInstallsNothing) {
         ASSERT_FALSE(s) << c.name;
         EXPECT_NE(s.error().find(c.says), std::string::npos) << c.name << ": " << s.error();
         expect_untouched();
+        EXPECT_FALSE(fs::exists(root / "3.0.0")) << c.name;
+        EXPECT_FALSE(fs::exists(root / "2.0.1")) << c.name;
     }
 }
 

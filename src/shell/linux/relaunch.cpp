@@ -4,8 +4,13 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <glib.h>
+
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 namespace orvik::linux_shell {
 
@@ -19,6 +24,27 @@ Status relaunch_into(const std::string& program, const std::vector<std::string>&
     args.push_back(nullptr);
     ::execv(program.c_str(), args.data());
     return error("cannot start " + program + ": " + std::strerror(errno));
+}
+
+void reap_inherited_children() {
+    const pid_t self = ::getpid();
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        if (!std::getline(stat, line)) continue;
+        // pid (comm) state ppid ...; the name in parentheses may hold anything.
+        const auto close = line.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(line.substr(close + 1));
+        std::string state;
+        long ppid = 0;
+        if (!(rest >> state >> ppid) || ppid != self) continue;
+        g_child_watch_add(static_cast<GPid>(std::stol(name)), [](GPid pid, gint, gpointer) { g_spawn_close_pid(pid); },
+                          nullptr);
+    }
 }
 
 }  // namespace orvik::linux_shell

@@ -1,5 +1,5 @@
 import { ask } from "../bridge/dialog";
-import { checkScreenRecordingPermissions, requestScreenRecordingPermissions } from "../bridge/permissions";
+import { checkScreenRecordingPermissions, requestScreenRecordingPermissions } from "../bridge/program";
 import { reportFailure } from "./analytics";
 
 export const SCREEN_RECORDING_DIALOG = {

@@ -1,9 +1,8 @@
 // What the settings window changes: screen-share invisibility, the prompt history, the
 // sign-in, and hiding the window from the keyboard.
 
-import { broadcastRequestLogout } from "../bridge/pageEvents";
+import { broadcastRequestLogout, hideSettingsWindow, setContentProtection } from "../bridge/program";
 import { appWindow } from "../bridge/window";
-import { hideSettingsWindow, setContentProtection } from "../bridge/windowCommands";
 import { reportFailure } from "./analytics";
 import { settingsStore, StoreKey } from "./settingsStore";
 

@@ -1,6 +1,6 @@
 // The welcome window's page view and the end of onboarding.
 
-import { closeWelcomeWindow } from "../bridge/windowCommands";
+import { closeWelcomeWindow } from "../bridge/program";
 import { environmentRecord, reportFailure, trackEvent, trackPageView } from "./analytics";
 import { whenFirstSeen } from "./firstSeen";
 import { settingsStore } from "./settingsStore";

@@ -1,31 +1,22 @@
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { errorReports } from "../../test/analyticsConfig";
 import { customEvents, installPanelNative, type PanelNative } from "../../test/panelNative";
-import { startRecordingServer, type RecordingServer } from "../../test/recordingServer";
-import { gate, startScriptedService, type ScriptedService, type ServiceAnswer } from "../../test/scriptedService";
+import { gate, type ServiceAnswer } from "../../test/scriptedService";
 import { eventually, realDelay } from "../../test/eventually";
-import { createAnalytics } from "../analytics";
 import { SignIn } from "./signIn";
+import { useTestServers } from "../../test/testServers";
 
 const KEY = "3f1c2a9e-8b7d-4e6f-a5c4-1d2e3f4a5b6c";
 const CREDENTIAL = "auth-1; refresh-1";
 const ACCOUNT = { email: "ada@example.org", subscription: { status: "active" } };
 
-let service: ScriptedService;
-let analytics: RecordingServer;
+const servers = useTestServers();
 let native: PanelNative;
 let signIn: SignIn;
 
-beforeAll(async () => {
-  [service, analytics] = await Promise.all([startScriptedService(), startRecordingServer()]);
-  createAnalytics();
-});
-afterAll(async () => {
-  await Promise.all([service.close(), analytics.close()]);
-});
 beforeEach(() => {
-  service.reset();
-  analytics.requests.length = 0;
+  servers.service.reset();
+  servers.analytics.requests.length = 0;
 });
 afterEach(() => {
   signIn?.dispose();
@@ -40,7 +31,7 @@ async function settled(held = 0) {
 }
 
 async function requestsTo(path: string, count: number) {
-  await eventually(() => expect(service.requestsTo(path)).toHaveLength(count));
+  await eventually(() => expect(servers.service.requestsTo(path)).toHaveLength(count));
 }
 
 describe("account load at start", () => {
@@ -54,8 +45,8 @@ describe("account load at start", () => {
     ["a 200 page that is not JSON", { body: "<html>portal</html>" }, CREDENTIAL, true, CREDENTIAL],
     ["a transport failure with no credential", { drop: true }, "", false, ""],
   ])("after %s the panel is signed in: %s", async (_, answer, stored, signedIn, credentialAfter) => {
-    native = installPanelNative(service, analytics, { store: { AuthCookies: stored } });
-    service.queue("/api/me", answer);
+    native = installPanelNative(servers.service, servers.analytics, { store: { AuthCookies: stored } });
+    servers.service.queue("/api/me", answer);
     signIn = new SignIn();
     const states: boolean[] = [];
     signIn.subscribe(() => states.push(signIn.state.loadingAccount));
@@ -65,15 +56,15 @@ describe("account load at start", () => {
     expect(native.store.get("AuthCookies")).toBe(credentialAfter);
     expect(native.store.get("user")).toEqual(answer.json === ACCOUNT ? ACCOUNT : undefined);
     expect(signIn.accountOwed).toBe(signedIn && answer.json !== ACCOUNT);
-    const [request] = service.requestsTo("/api/me");
+    const [request] = servers.service.requestsTo("/api/me");
     expect(request!.headers.authcookies).toBe(stored === "" ? undefined : stored);
   });
 
   it("keeps an unconfirmed credential and fetches again after 5 s, 30 s, every 5 min and at a summon", async () => {
     vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
-    native = installPanelNative(service, analytics, { store: { AuthCookies: CREDENTIAL } });
+    native = installPanelNative(servers.service, servers.analytics, { store: { AuthCookies: CREDENTIAL } });
     const loaded = vi.fn();
-    service.queue("/api/me", { drop: true }, { status: 503 }, { drop: true }, { status: 502 }, { json: ACCOUNT });
+    servers.service.queue("/api/me", { drop: true }, { status: 503 }, { drop: true }, { status: 502 }, { json: ACCOUNT });
     signIn = new SignIn({ onAccountLoaded: loaded });
     await signIn.loadAtStart();
     expect(signIn.state.signedIn).toBe(true);
@@ -102,15 +93,15 @@ describe("account load at start", () => {
     await vi.advanceTimersByTimeAsync(3_600_000);
     signIn.summoned();
     await settled();
-    expect(service.requestsTo("/api/me")).toHaveLength(5);
+    expect(servers.service.requestsTo("/api/me")).toHaveLength(5);
     expect([signIn.state.signedIn, native.store.get("AuthCookies")]).toEqual([true, CREDENTIAL]);
   });
 
   it("counts a fetch that takes too long as unreachable and signs out when a retry is rejected", async () => {
     vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
-    native = installPanelNative(service, analytics, { store: { AuthCookies: CREDENTIAL } });
+    native = installPanelNative(servers.service, servers.analytics, { store: { AuthCookies: CREDENTIAL } });
     const never = gate();
-    service.queue("/api/me", { hold: never.promise }, { status: 401 });
+    servers.service.queue("/api/me", { hold: never.promise }, { status: 401 });
     signIn = new SignIn();
     const loading = signIn.loadAtStart();
     await requestsTo("/api/me", 1);
@@ -128,15 +119,15 @@ describe("account load at start", () => {
 
   it("stops fetching the account once signed out", async () => {
     vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
-    native = installPanelNative(service, analytics, { store: { AuthCookies: CREDENTIAL } });
-    service.fallback["/api/me"] = { status: 503 };
+    native = installPanelNative(servers.service, servers.analytics, { store: { AuthCookies: CREDENTIAL } });
+    servers.service.fallback["/api/me"] = { status: 503 };
     signIn = new SignIn();
     await signIn.loadAtStart();
     signIn.signOut();
     await vi.advanceTimersByTimeAsync(600_000);
     signIn.summoned();
     await settled();
-    expect(service.requestsTo("/api/me")).toHaveLength(1);
+    expect(servers.service.requestsTo("/api/me")).toHaveLength(1);
   });
 });
 
@@ -146,7 +137,7 @@ describe("browser sign-in", () => {
   });
 
   async function startWaiting(store: Record<string, unknown> = {}) {
-    native = installPanelNative(service, analytics, { store });
+    native = installPanelNative(servers.service, servers.analytics, { store });
     signIn = new SignIn({ newKey: () => KEY });
     await signIn.start();
     expect(signIn.state.pendingKey).toBe(KEY);
@@ -160,7 +151,7 @@ describe("browser sign-in", () => {
 
   it("polls every 3 s without waiting for earlier polls and takes only both cookies", async () => {
     const slow = gate();
-    service.queue(
+    servers.service.queue(
       "/api/exchange-key",
       { status: 425, hold: slow.promise },
       { status: 404 },
@@ -170,11 +161,11 @@ describe("browser sign-in", () => {
       { json: { authCookie: "auth-1", refreshCookie: "refresh-1" } },
     );
     await startWaiting();
-    expect(native.callsOf("opener.open_url")).toEqual([{ url: `${service.origin}/obtain-login-token?key=${KEY}` }]);
+    expect(native.callsOf("opener.open_url")).toEqual([{ url: `${servers.service.origin}/obtain-login-token?key=${KEY}` }]);
 
     vi.advanceTimersByTime(2_999);
     await settled();
-    expect(service.requestsTo("/api/exchange-key")).toHaveLength(0);
+    expect(servers.service.requestsTo("/api/exchange-key")).toHaveLength(0);
     vi.advanceTimersByTime(1);
     await requestsTo("/api/exchange-key", 1);
     // The first poll is still unanswered when the next ones go out.
@@ -191,29 +182,29 @@ describe("browser sign-in", () => {
     await settled();
     vi.advanceTimersByTime(30_000);
     await settled();
-    expect(service.requestsTo("/api/exchange-key")).toHaveLength(6);
-    for (const request of service.requestsTo("/api/exchange-key")) {
+    expect(servers.service.requestsTo("/api/exchange-key")).toHaveLength(6);
+    for (const request of servers.service.requestsTo("/api/exchange-key")) {
       expect(request.path).toBe(`/api/exchange-key?key=${KEY}`);
       expect(request.headers["x-orvik-version"]).toBe("0.1.4");
       expect(request.headers.authcookies).toBeUndefined();
     }
-    await eventually(() => expect(customEvents(analytics)).toEqual([["LOGGED_IN", undefined]]));
+    await eventually(() => expect(customEvents(servers.analytics)).toEqual([["LOGGED_IN", undefined]]));
   });
 
   it("stops polling on cancel", async () => {
-    service.fallback["/api/exchange-key"] = { status: 425 };
+    servers.service.fallback["/api/exchange-key"] = { status: 425 };
     await startWaiting();
     await poll(1);
     signIn.cancel();
     expect(signIn.state.pendingKey).toBeNull();
     vi.advanceTimersByTime(30_000);
     await settled();
-    expect(service.requestsTo("/api/exchange-key")).toHaveLength(1);
+    expect(servers.service.requestsTo("/api/exchange-key")).toHaveLength(1);
   });
 
   it("polls for the newer key when started again", async () => {
-    service.fallback["/api/exchange-key"] = { status: 425 };
-    native = installPanelNative(service, analytics);
+    servers.service.fallback["/api/exchange-key"] = { status: 425 };
+    native = installPanelNative(servers.service, servers.analytics);
     const keys = ["first-key", KEY];
     signIn = new SignIn({ newKey: () => keys.shift()! });
     await signIn.start();
@@ -223,13 +214,13 @@ describe("browser sign-in", () => {
     vi.advanceTimersByTime(3_000);
     await requestsTo("/api/exchange-key", 1);
     await settled();
-    expect(service.requestsTo("/api/exchange-key").map((request) => request.path)).toEqual([
+    expect(servers.service.requestsTo("/api/exchange-key").map((request) => request.path)).toEqual([
       `/api/exchange-key?key=${KEY}`,
     ]);
   });
 
   it("reports a browser that cannot be opened and keeps waiting for nothing", async () => {
-    native = installPanelNative(service, analytics, {
+    native = installPanelNative(servers.service, servers.analytics, {
       handlers: {
         "opener.open_url": () => {
           throw new Error("no browser registered");
@@ -241,16 +232,16 @@ describe("browser sign-in", () => {
     expect(signIn.state.pendingKey).toBeNull();
     vi.advanceTimersByTime(9_000);
     await settled();
-    expect(service.requestsTo("/api/exchange-key")).toHaveLength(0);
+    expect(servers.service.requestsTo("/api/exchange-key")).toHaveLength(0);
     await eventually(() =>
-      expect(errorReports(analytics)).toEqual([{ name: "Error opening login URL", message: "no browser registered" }]),
+      expect(errorReports(servers.analytics)).toEqual([{ name: "Error opening login URL", message: "no browser registered" }]),
     );
   });
 });
 
 it("signs out by clearing the credential and keeping the account record", async () => {
-  native = installPanelNative(service, analytics, { store: { AuthCookies: CREDENTIAL } });
-  service.queue("/api/me", { json: ACCOUNT });
+  native = installPanelNative(servers.service, servers.analytics, { store: { AuthCookies: CREDENTIAL } });
+  servers.service.queue("/api/me", { json: ACCOUNT });
   signIn = new SignIn();
   await signIn.loadAtStart();
   signIn.signOut();

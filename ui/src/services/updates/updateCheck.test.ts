@@ -1,31 +1,21 @@
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { UpdateFound } from "../../bridge/updater";
 import { errorReports } from "../../test/analyticsConfig";
 import { eventually, realDelay } from "../../test/eventually";
 import type { CommandHandler } from "../../test/fakeNative";
 import { installPanelNative, type PanelNative } from "../../test/panelNative";
-import { startRecordingServer, type RecordingServer } from "../../test/recordingServer";
-import { startScriptedService, type ScriptedService } from "../../test/scriptedService";
-import { createAnalytics } from "../analytics";
 import { checkForUpdates, relaunch, startUpdateChecks, UPDATE_CHECK_INTERVAL_MS } from "./updateCheck";
 import { getUpdateState, setUpdateState, subscribeUpdateState, type UpdateState } from "./updateState";
+import { useTestServers } from "../../test/testServers";
 
-let service: ScriptedService;
-let analytics: RecordingServer;
+const servers = useTestServers();
 let native: PanelNative;
 let states: UpdateState[];
 let stops: (() => void)[] = [];
 
-beforeAll(async () => {
-  [service, analytics] = await Promise.all([startScriptedService(), startRecordingServer()]);
-  createAnalytics();
-});
-afterAll(async () => {
-  await Promise.all([service.close(), analytics.close()]);
-});
 beforeEach(() => {
   vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "setInterval", "clearInterval"] });
-  analytics.requests.length = 0;
+  servers.analytics.requests.length = 0;
   setUpdateState("idle");
   states = [];
   stops = [subscribeUpdateState(() => states.push(getUpdateState()))];
@@ -37,7 +27,7 @@ afterEach(() => {
 });
 
 function install(handlers: Record<string, CommandHandler>) {
-  native = installPanelNative(service, analytics, { handlers });
+  native = installPanelNative(servers.service, servers.analytics, { handlers });
 }
 
 const found = (answer: UpdateFound | null) => () => answer;
@@ -54,7 +44,7 @@ describe("a check", () => {
     vi.advanceTimersByTime(1);
     await done;
     expect(states).toEqual(["checking", "idle"]);
-    expect(errorReports(analytics)).toEqual([]);
+    expect(errorReports(servers.analytics)).toEqual([]);
   });
 
   it("downloads and installs a found update and ends in `restart`", async () => {
@@ -71,7 +61,7 @@ describe("a check", () => {
     await realDelay(20);
     expect(native.callsOf("updater.check")).toHaveLength(1);
     expect(native.callsOf("updater.download_and_install")).toEqual([]);
-    expect(errorReports(analytics)).toEqual([]);
+    expect(errorReports(servers.analytics)).toEqual([]);
   });
 
   it.each<[string, Record<string, CommandHandler>, string[]]>([
@@ -86,7 +76,7 @@ describe("a check", () => {
     await checkForUpdates();
     expect(states).toEqual(expected);
     await eventually(() =>
-      expect(errorReports(analytics)).toEqual([
+      expect(errorReports(servers.analytics)).toEqual([
         { name: "Update check failed", message: expected.length === 2 ? "no feed answered" : "signature refused" },
       ]),
     );
@@ -139,7 +129,7 @@ describe("relaunch", () => {
     install({ "process.relaunch": () => Promise.reject("exec failed: ENOENT") });
     await relaunch();
     await eventually(() =>
-      expect(errorReports(analytics)).toEqual([{ name: "Relaunch failed", message: "exec failed: ENOENT" }]),
+      expect(errorReports(servers.analytics)).toEqual([{ name: "Relaunch failed", message: "exec failed: ENOENT" }]),
     );
     expect(getUpdateState()).toBe("restart");
   });

@@ -1,9 +1,7 @@
 // The prompt panel's state and what changes it: start, summon and hide, the prompt box,
 // the pickers, sign-in and generation. Views read snapshots through subscribe/getState.
 
-import { onRequestAccessibility, onRequestLogout } from "../../bridge/pageEvents";
-import { checkAccessibilityPermissions, requestAccessibilityPermissions } from "../../bridge/permissions";
-import { onAppFocused, onWindowHidden, type AppFocused } from "../../bridge/program";
+import { onRequestAccessibility, onRequestLogout, checkAccessibilityPermissions, requestAccessibilityPermissions, onAppFocused, onWindowHidden, type AppFocused } from "../../bridge/program";
 import { reportFailure, trackEvent } from "../../services/analytics";
 import type { AppContext, ConversationEntry, Exchange, ShownError } from "../../services/generation/conversation";
 import { generate, type GenerationHooks } from "../../services/generation/generate";

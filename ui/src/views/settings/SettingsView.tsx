@@ -1,7 +1,7 @@
 import { useEffect, useState, type ReactNode } from "react";
 import { app } from "../../bridge/app";
 import { opener } from "../../bridge/opener";
-import { contentProtectionSupported } from "../../bridge/windowCommands";
+import { contentProtectionSupported } from "../../bridge/program";
 import { serviceHome } from "../../services/service/serviceAddress";
 import { clearHistory, setScreenShareInvisible, signOut } from "../../services/settingsActions";
 import { settingsStore, StoreKey } from "../../services/settingsStore";

@@ -1,15 +1,13 @@
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it } from "vitest";
+import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import type { TrayMenuItem } from "../../bridge/tray";
-import { createAnalytics } from "../../services/analytics";
 import { setUpdateState, type UpdateState } from "../../services/updates/updateState";
 import { errorReports } from "../../test/analyticsConfig";
 import { eventually, realDelay } from "../../test/eventually";
 import type { CommandHandler } from "../../test/fakeNative";
 import { installPanelNative, type PanelNative } from "../../test/panelNative";
-import { startRecordingServer, type RecordingServer } from "../../test/recordingServer";
-import { startScriptedService, type ScriptedService } from "../../test/scriptedService";
 import { TrayMenu, type TrayPanel } from "./trayMenu";
 import { trayMenuItems } from "./trayMenuItems";
+import { useTestServers } from "../../test/testServers";
 
 const texts = (items: TrayMenuItem[]) => items.map((item) => ("separator" in item ? "---" : item.text));
 
@@ -60,21 +58,13 @@ class FakePanel implements TrayPanel {
   }
 }
 
-let service: ScriptedService;
-let analytics: RecordingServer;
+const servers = useTestServers();
 let native: PanelNative;
 let panel: FakePanel;
 let stop: (() => void) | null = null;
 
-beforeAll(async () => {
-  [service, analytics] = await Promise.all([startScriptedService(), startRecordingServer()]);
-  createAnalytics();
-});
-afterAll(async () => {
-  await Promise.all([service.close(), analytics.close()]);
-});
 beforeEach(() => {
-  analytics.requests.length = 0;
+  servers.analytics.requests.length = 0;
   setUpdateState("idle");
   panel = new FakePanel();
 });
@@ -85,7 +75,7 @@ afterEach(() => {
 });
 
 function install(handlers: Record<string, CommandHandler> = {}) {
-  native = installPanelNative(service, analytics, {
+  native = installPanelNative(servers.service, servers.analytics, {
     handlers: {
       "tray.ensure": () => null,
       "tray.set_menu": () => null,
@@ -151,7 +141,7 @@ describe("the tray follows the panel", () => {
     await eventually(() => expect(native.callsOf("tray.set_icon")).toEqual([{ style: "colour" }]));
     expect(lastMenu()).toContain("Restart to update");
     await realDelay(20);
-    expect(errorReports(analytics)).toEqual([]);
+    expect(errorReports(servers.analytics)).toEqual([]);
   });
 
   it("reports a menu it cannot set and keeps the previous one", async () => {
@@ -162,7 +152,7 @@ describe("the tray follows the panel", () => {
     fail = true;
     panel.set({ signedInNow: true });
     await eventually(() =>
-      expect(errorReports(analytics)).toEqual([{ name: "Error updating tray menu", message: "dbus gone" }]),
+      expect(errorReports(servers.analytics)).toEqual([{ name: "Error updating tray menu", message: "dbus gone" }]),
     );
   });
 });
@@ -172,7 +162,7 @@ describe("menu actions", () => {
     ["login", (_, p) => expect(p.signIns).toBe(1)],
     ["settings", (n) => expect(n.callsOf("open_settings_window")).toHaveLength(1)],
     ["quit", (n) => expect(n.callsOf("process.exit")).toEqual([{ code: 0 }])],
-    ["send_feedback_discord", (n) => expect(n.callsOf("opener.open_url")).toEqual([{ url: `${service.origin}/discord` }])],
+    ["send_feedback_discord", (n) => expect(n.callsOf("opener.open_url")).toEqual([{ url: `${servers.service.origin}/discord` }])],
   ])("%s", async (id, check) => {
     panel.checked = true;
     install();
@@ -187,7 +177,7 @@ describe("menu actions", () => {
     await eventually(() => expect(menus()).toHaveLength(1));
     native.dispatch("tray.item_clicked", { id: "settings" });
     await eventually(() =>
-      expect(errorReports(analytics)).toEqual([
+      expect(errorReports(servers.analytics)).toEqual([
         { name: "Error opening settings window", message: "window `settings` not found" },
       ]),
     );

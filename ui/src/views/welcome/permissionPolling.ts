@@ -1,4 +1,4 @@
-import { checkAccessibilityPermissions, checkScreenRecordingPermissions } from "../../bridge/permissions";
+import { checkAccessibilityPermissions, checkScreenRecordingPermissions } from "../../bridge/program";
 
 export const PERMISSION_POLL_MS = 2_000;
 

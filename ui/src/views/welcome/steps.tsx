@@ -1,6 +1,6 @@
 import { Camera, Shield, ShieldCheck } from "lucide-react";
 import type { ReactNode } from "react";
-import { requestAccessibilityPermissions, requestScreenRecordingPermissions } from "../../bridge/permissions";
+import { requestAccessibilityPermissions, requestScreenRecordingPermissions } from "../../bridge/program";
 import { reportFailure } from "../../services/analytics";
 import { KeyCap } from "../KeyCap";
 import { PermissionCard } from "./PermissionCard";
