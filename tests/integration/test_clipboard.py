@@ -22,6 +22,11 @@ OFFERED = {
 }
 
 
+def read_bytes(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
 def read_target(target, selection="clipboard"):
     """What a fresh client reads for one target."""
     return subprocess.run(["xclip", "-selection", selection, "-t", target, "-o"], capture_output=True,
@@ -45,7 +50,7 @@ class Terminal:
         self.proc = subprocess.Popen(["xterm", "-geometry", "60x10+100+120", "-fa", "", "-fn", "fixed",
                                       "-e", "sh", "-c", script], env={**os.environ, "LC_ALL": "C.UTF-8"})
         self.xid = int(h.wait_for(lambda: self._window(), what="the xterm window"))
-        self.job = int(h.wait_for(lambda: open(self.pidfile).read().strip() if os.path.exists(self.pidfile) else None,
+        self.job = int(h.wait_for(lambda: read_bytes(self.pidfile).strip() if os.path.exists(self.pidfile) else None,
                                   what="the job's pid"))
 
     def _window(self):
@@ -101,10 +106,10 @@ class TerminalTarget(Summon):
         self.assertEqual(payload["name"], "XTerm")
         answer = "echo answer for the terminal"
         self.assertEqual(self.invoke("insert_text", {"text": answer}), {"ok": None})
-        h.wait_for(lambda: open(out, "rb").read() == answer.encode(), what="the pasted text in the terminal",
+        h.wait_for(lambda: read_bytes(out) == answer.encode(), what="the pasted text in the terminal",
                    timeout=5)
         time.sleep(0.3)
-        self.assertEqual(open(out, "rb").read(), answer.encode(), "nothing more, no newline")
+        self.assertEqual(read_bytes(out), answer.encode(), "nothing more, no newline")
         self.assertEqual(clipboard(), OLD_CLIPBOARD)
 
 
