@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <memory>
 
 #include "platform/key_chords.hpp"
 #include "platform/utf8_text.hpp"
@@ -171,28 +172,54 @@ bool owned_by(const std::optional<SelectionOwner>& owner, const CaptureResult& c
 
 using Done = std::function<void(std::optional<std::string>)>;
 
+// The summon key is still down when the capture starts; a copy chord sent
+// before its release would reach us instead of the application. Checked
+// every 5 ms for up to 500 ms, on timers.
+constexpr int kReleaseChecks = 100;
+
+void after_keys_released(Desktop& d, int checks_left, std::function<void()> then) {
+    if (checks_left <= 0 || !d.keyboard.keys_held()) return then();
+    d.clock.after(5ms, [&d, checks_left, then = std::move(then)]() mutable {
+        after_keys_released(d, checks_left - 1, std::move(then));
+    });
+}
+
+struct CopyJob {
+    KeyChord copy;
+    std::optional<SelectionOwner> owner_before;
+    ClipboardContents saved;
+    std::string old_text;
+    Done done;
+};
+
+void read_copied(Desktop& d, const std::shared_ptr<CopyJob>& job) {
+    d.clipboard.read_text(Which::Clipboard, [&d, job](Result<std::string> copied) {
+        std::optional<std::string> text = copied ? non_empty_trimmed(*copied) : std::nullopt;
+        // Untouched when the copy changed nothing: the owner keeps serving it.
+        const auto owner_now = d.clipboard.owner(Which::Clipboard);
+        const auto& before = job->owner_before;
+        const bool changed = !copied || text.value_or("") != job->old_text || !owner_now || !before ||
+                             owner_now->pid != before->pid || owner_now->app_name != before->app_name;
+        if (changed) (void)d.clipboard.restore(Which::Clipboard, job->saved);
+        if (text && *text == job->old_text && !job->saved.targets.empty()) text.reset();
+        job->done(std::move(text));
+    });
+}
+
+void send_copy(Desktop& d, const std::shared_ptr<CopyJob>& job) {
+    if (!d.keyboard.post_chord(job->copy)) return job->done(std::nullopt);
+    d.clock.after(100ms, [&d, job] { read_copied(d, job); });
+}
+
 // Copies the selection of a non-editable view with the application's copy
 // chord, then gives the clipboard back every format it held.
 void copy_selection(Desktop& d, const std::optional<KeyChord>& copy, Done done) {
     if (!copy) return done(std::nullopt);
-    const std::optional<SelectionOwner> owner_before = d.clipboard.owner(Which::Clipboard);
-    d.clipboard.save(Which::Clipboard, [&d, copy, owner_before, done = std::move(done)](ClipboardContents saved) {
-        std::string old_text(trim_white_space(utf8_lossy(text_of(saved))));
-        if (!d.keyboard.post_chord(*copy)) return done(std::nullopt);
-        d.clock.after(100ms, [&d, saved = std::move(saved), old_text = std::move(old_text), owner_before,
-                              done = std::move(done)]() mutable {
-            d.clipboard.read_text(Which::Clipboard, [&d, saved = std::move(saved), old_text, owner_before,
-                                                         done = std::move(done)](Result<std::string> copied) {
-                std::optional<std::string> text = copied ? non_empty_trimmed(*copied) : std::nullopt;
-                // Untouched when the copy changed nothing: the owner keeps serving it.
-                const auto owner_now = d.clipboard.owner(Which::Clipboard);
-                const bool changed = !copied || text.value_or("") != old_text || !owner_now || !owner_before ||
-                                     owner_now->pid != owner_before->pid || owner_now->app_name != owner_before->app_name;
-                if (changed) (void)d.clipboard.restore(Which::Clipboard, saved);
-                if (text && *text == old_text && !saved.targets.empty()) text.reset();
-                done(std::move(text));
-            });
-        });
+    auto job = std::make_shared<CopyJob>(CopyJob{*copy, d.clipboard.owner(Which::Clipboard), {}, {}, std::move(done)});
+    d.clipboard.save(Which::Clipboard, [&d, job](ClipboardContents saved) {
+        job->old_text = std::string(trim_white_space(utf8_lossy(text_of(saved))));
+        job->saved = std::move(saved);
+        after_keys_released(d, kReleaseChecks, [&d, job] { send_copy(d, job); });
     });
 }
 

@@ -13,6 +13,10 @@ public:
     // event source", "Failed to create key down event", "Failed to create key
     // up event"); nothing is posted then.
     virtual Status post_chord(const KeyChord& chord) = 0;
+    // Whether the user still holds a key other than a modifier (the summon
+    // key, say): a chord sent meanwhile would mix with it. Callers wait for
+    // the release on timers; `post_chord` itself waits only as a last resort.
+    virtual bool keys_held() = 0;
 };
 
 }  // namespace orvik::platform

@@ -359,6 +359,20 @@ TEST_F(ClipboardPath, PrimaryOfAnotherAppFallsBackToTheCopyChordAndRestoresInOrd
     EXPECT_EQ(sim.clipboard, "old clipboard");
 }
 
+TEST_F(ClipboardPath, TheCopyChordWaitsOnTimersUntilTheUserLetsGoOfTheSummonKey) {
+    sim.app_named("Notes")->selection = "copied";
+    sim.held_checks = 3;
+    platform::CaptureResult r;
+    EXPECT_EQ(entries_after([&] { r = run(); }),
+              (std::vector<std::string>{"clipboard.save", "sleep 5", "sleep 5", "sleep 5", "keys ctrl+c", "sleep 100",
+                                        "clipboard.read", "clipboard.restore old clipboard"}));
+    EXPECT_EQ(r.selected_text, "copied");
+    // A key held for good delays the chord by 500 ms at most.
+    sim.held_checks = 1000;
+    auto entries = entries_after([&] { run(); });
+    EXPECT_EQ(std::count(entries.begin(), entries.end(), "sleep 5"), 100);
+}
+
 TEST_F(ClipboardPath, EveryFormatOfTheClipboardComesBack) {
     const std::vector<platform::ClipboardTarget> formats{{"image/png", "image/png", 8, std::string("\x89PNG\0\xff", 7)},
                                                          {"text/html", "text/html", 8, "<b>old</b>"}};

@@ -38,18 +38,21 @@ XTestKeyboard::XTestKeyboard(std::shared_ptr<X11Connection> connection, std::chr
 }
 
 
-void XTestKeyboard::wait_for_key_release() {
+bool XTestKeyboard::keys_held() {
+    if (!conn_) return false;
     Display* d = conn_->display();
     const auto mods = modifier_keycodes(d);
+    Keymap keys{};
+    XQueryKeymap(d, keys.data());
+    for (unsigned code = 8; code < 256; ++code)
+        if (is_down(keys, code) && !mods[code]) return true;
+    return false;
+}
+
+void XTestKeyboard::wait_for_key_release() {
     const auto deadline = std::chrono::steady_clock::now() + release_wait_;
-    for (;;) {
-        Keymap keys{};
-        XQueryKeymap(d, keys.data());
-        bool held = false;
-        for (unsigned code = 8; code < 256 && !held; ++code) held = is_down(keys, code) && !mods[code];
-        if (!held || std::chrono::steady_clock::now() >= deadline) return;
+    while (keys_held() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
 }
 
 void XTestKeyboard::release_held_modifiers(const std::array<bool, 256>& keep) {

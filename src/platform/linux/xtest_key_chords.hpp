@@ -20,6 +20,7 @@ public:
     explicit XTestKeyboard(std::shared_ptr<X11Connection> connection,
                            std::chrono::milliseconds release_wait = std::chrono::milliseconds(500));
     Status post_chord(const KeyChord& chord) override;
+    bool keys_held() override;
 
 private:
     void wait_for_key_release();

@@ -144,6 +144,13 @@ Status SimDesktop::post_chord(const platform::KeyChord& chord) {
     return {};
 }
 
+bool SimDesktop::keys_held() {
+    ++calls;
+    if (held_checks <= 0) return false;
+    --held_checks;
+    return true;
+}
+
 void SimDesktop::save(platform::Selection selection, SaveDone done) {
     ++calls;
     note(fmt::format("{}.save", selection_name(selection)));

@@ -101,6 +101,9 @@ public:
     // platform::Keyboard: a chord on "c" copies, on "v" pastes the clipboard,
     // on "Insert" pastes the primary selection.
     Status post_chord(const platform::KeyChord& chord) override;
+    // Counts down `held_checks`: the user lets go after that many checks.
+    bool keys_held() override;
+    int held_checks = 0;
     // platform::Clipboard: callbacks run at once.
     void save(platform::Selection selection, SaveDone done) override;
     Status restore(platform::Selection selection, const platform::ClipboardContents& contents) override;
