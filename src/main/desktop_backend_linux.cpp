@@ -3,6 +3,7 @@
 #include "base/try.hpp"
 #include "main/desktop_backend.hpp"
 #include "platform/linux/linux_desktop.hpp"
+#include "shell/gtk/gdk_screen_scale.hpp"
 #include "shell/gtk/gtk_dialog.hpp"
 
 namespace orvik {
@@ -35,7 +36,7 @@ platform::linux_x11::PermissionHooks consent_by_dialog() {
 class LinuxBackend final : public DesktopBackend {
 public:
     explicit LinuxBackend(const std::filesystem::path& data_dir)
-        : linux_({data_dir.string(), consent_by_dialog()}) {}
+        : linux_({data_dir.string(), consent_by_dialog(), gtk::gdk_screen_scale}) {}
     platform::Desktop& desktop() override { return linux_.desktop(); }
     Result<std::string> window_screenshot(const std::string& window_id) override {
         return linux_.capture_window_png(ORVIK_TRY(parse_window_id(window_id)));

@@ -156,9 +156,7 @@ int main(int argc, char** argv) {
         stderr_line("Fatal: cannot build the configuration: ", built.error());
         return 1;
     }
-    auto secrets = linux_shell::open_secret_service(app_id);
-    if (!secrets.store) stderr_line("Secret Service unavailable: ", secrets.unavailable_reason);
-    config.secrets = secrets.store;
+    config.secrets = linux_shell::secret_service_store(app_id);
 
     gtk::GtkShell shell(std::move(config), commands);
     std::unique_ptr<DesktopBackend> backend = make_desktop_backend(data_dir);

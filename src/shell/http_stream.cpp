@@ -27,6 +27,18 @@ std::string trim(std::string s) {
     return s;
 }
 
+// The status code of a status line ("HTTP/1.1 200 OK", "HTTP/2 200"); 0 when unreadable.
+long status_of(const std::string& line) {
+    const auto space = line.find(' ');
+    if (space == std::string::npos) return 0;
+    long code = 0;
+    for (size_t i = space + 1; i < line.size() && i < space + 4; ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(line[i]))) return 0;
+        code = code * 10 + (line[i] - '0');
+    }
+    return code;
+}
+
 struct Curl {
     CURL* h = curl_easy_init();
     curl_slist* headers = nullptr;
@@ -85,6 +97,8 @@ void HttpStream::run() {
     curl_easy_setopt(c.h, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(c.h, CURLOPT_LOW_SPEED_TIME, 120L);
     curl_easy_setopt(c.h, CURLOPT_ACCEPT_ENCODING, "");
+    // A proxy's answer to CONNECT is not the response.
+    curl_easy_setopt(c.h, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
     curl_easy_setopt(c.h, CURLOPT_CUSTOMREQUEST, request_.method.c_str());
     if (request_.method == "HEAD") curl_easy_setopt(c.h, CURLOPT_NOBODY, 1L);
     if (request_.body) {
@@ -97,11 +111,22 @@ void HttpStream::run() {
     c.headers = curl_slist_append(c.headers, "Expect:");
     curl_easy_setopt(c.h, CURLOPT_HTTPHEADER, c.headers);
 
+    // The head is handed over as soon as it is complete (the blank line after
+    // the final response's header fields), before any body byte: a service
+    // may send its head and then think for a while. Informational (1xx)
+    // heads are skipped; trailers after the body are not the head.
     auto header_cb = +[](char* data, size_t size, size_t n, void* p) -> size_t {
         auto* self = static_cast<HttpStream*>(p);
+        if (self->head_sent_) return size * n;
         std::string line(data, size * n);
         if (line.rfind("HTTP/", 0) == 0) {
             self->head_.headers.clear();
+            self->head_.status = status_of(line);
+        } else if (line == "\r\n" || line == "\n") {
+            if (self->head_.status >= 200) {
+                self->head_sent_ = true;
+                self->callbacks_.on_head(self->head_);
+            }
         } else if (auto colon = line.find(':'); colon != std::string::npos) {
             std::string name = line.substr(0, colon);
             std::transform(name.begin(), name.end(), name.begin(), [](unsigned char ch) { return std::tolower(ch); });

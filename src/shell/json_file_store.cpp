@@ -27,8 +27,7 @@ std::optional<Json> parse_object(const std::string& text) {
 }  // namespace
 
 JsonFileStore::JsonFileStore(std::filesystem::path file, Scheduler& scheduler, std::shared_ptr<SecretStore> secrets)
-    : file_(std::move(file)), scheduler_(scheduler), secrets_(std::move(secrets)) {
-    if (!secrets_) use_memory_for_credential("no credential store is available");
+    : file_(std::move(file)), scheduler_(scheduler), credential_(std::move(secrets), std::string(kCredentialKey)) {
     load();
     move_credential_out_of_file();
 }
@@ -79,25 +78,12 @@ void JsonFileStore::move_credential_out_of_file() {
     }
 }
 
-void JsonFileStore::use_memory_for_credential(const std::string& reason) {
-    if (credential_in_memory_) return;
-    credential_in_memory_ = true;
-    stderr_line("The sign-in credential is kept in memory for this run only: ", reason);
-}
-
 Result<std::optional<Json>> JsonFileStore::get(std::string_view key) {
     std::lock_guard g(lock_);
     if (key == kCredentialKey) {
-        if (!credential_in_memory_) {
-            auto secret = secrets_->load(kCredentialKey);
-            if (secret) {
-                if (!*secret) return std::optional<Json>{};
-                return std::optional<Json>{Json(**secret)};
-            }
-            use_memory_for_credential(secret.error());
-        }
-        if (!memory_credential_) return std::optional<Json>{};
-        return std::optional<Json>{Json(*memory_credential_)};
+        auto secret = credential_.load();
+        if (!secret) return std::optional<Json>{};
+        return std::optional<Json>{Json(std::move(*secret))};
     }
     auto it = data_.find(key);
     if (it == data_.end()) return std::optional<Json>{};
@@ -108,16 +94,7 @@ Status JsonFileStore::set(std::string_view key, Json value) {
     std::lock_guard g(lock_);
     if (key == kCredentialKey) {
         if (!value.is_string()) return Error{"AuthCookies must be a string"};
-        const std::string secret = value.get<std::string>();
-        if (!credential_in_memory_) {
-            Status s = secret.empty() ? secrets_->clear(kCredentialKey) : secrets_->save(kCredentialKey, secret);
-            if (s) return {};
-            use_memory_for_credential(s.error());
-        }
-        if (secret.empty())
-            memory_credential_.reset();
-        else
-            memory_credential_ = secret;
+        credential_.save(value.get<std::string>());
         return {};
     }
     data_[std::string(key)] = std::move(value);

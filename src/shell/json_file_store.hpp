@@ -1,7 +1,7 @@
 // The settings store behind one JSON file. Served from memory; saved 100 ms
 // after the last change, atomically, with `<file>.bak` as the last good copy.
 // The sign-in credential never reaches the file: it lives in the credential
-// store, or in memory for the run when there is none.
+// store (see CredentialKeeper for what happens when that store fails).
 #pragma once
 
 #include <filesystem>
@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "shell/credential_keeper.hpp"
 #include "shell/scheduler.hpp"
 #include "shell/secret_store.hpp"
 #include "shell/store.hpp"
@@ -37,21 +38,16 @@ public:
 private:
     void load();
     void move_credential_out_of_file();
-    void use_memory_for_credential(const std::string& reason);
     void schedule_save();
     Status write_locked();
 
     std::filesystem::path file_;
     Scheduler& scheduler_;
-    std::shared_ptr<SecretStore> secrets_;
-
     std::mutex lock_;
     Json data_ = Json::object();
     bool dirty_ = false;
     std::optional<Scheduler::Token> pending_;
-    // Set when the credential store is unusable.
-    bool credential_in_memory_ = false;
-    std::optional<std::string> memory_credential_;
+    CredentialKeeper credential_;
 };
 
 }  // namespace orvik::shell

@@ -33,9 +33,10 @@ def _escape(text):
 
 
 class Target:
-    def __init__(self, wm_class="OrvikTarget", x=100, y=120):
+    def __init__(self, wm_class="OrvikTarget", x=100, y=120, extra_env=None):
+        env = dict(os.environ, **(extra_env or {}))
         self.proc = subprocess.Popen([TARGET, "--wm-class", wm_class, "--x", str(x), "--y", str(y)],
-                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE, bufsize=0)
+                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE, bufsize=0, env=env)
         self._buf = b""
         line = self._line(15)
         if not line.startswith("ready "):

@@ -21,23 +21,31 @@ namespace {
 class MemorySecrets final : public orvik::shell::SecretStore {
 public:
     orvik::Result<std::optional<std::string>> load(std::string_view key) override {
-        if (broken) return orvik::Error{"no Secret Service"};
+        if (failing()) return orvik::Error{"no Secret Service"};
         auto it = secrets.find(std::string(key));
         if (it == secrets.end()) return std::optional<std::string>{};
         return std::optional<std::string>{it->second};
     }
     orvik::Status save(std::string_view key, std::string_view value) override {
-        if (broken) return orvik::Error{"no Secret Service"};
+        if (failing()) return orvik::Error{"no Secret Service"};
         secrets[std::string(key)] = value;
         return {};
     }
     orvik::Status clear(std::string_view key) override {
-        if (broken) return orvik::Error{"no Secret Service"};
+        if (failing()) return orvik::Error{"no Secret Service"};
         secrets.erase(std::string(key));
         return {};
     }
     std::map<std::string, std::string> secrets;
     bool broken = false;
+    // Calls that fail before the service answers again.
+    int fail_next = 0;
+
+private:
+    bool failing() {
+        if (fail_next > 0) return --fail_next, true;
+        return broken;
+    }
 };
 
 class StoreTest : public ::testing::Test {
@@ -173,7 +181,7 @@ TEST_F(StoreTest, CredentialFoundInTheFileMovesToTheSecretStore) {
     EXPECT_EQ(read_json(file), Json::parse(R"({"themePreference":"light"})"));
 }
 
-TEST_F(StoreTest, WithoutASecretServiceTheCredentialStaysInMemoryForTheRun) {
+TEST_F(StoreTest, WithoutASecretServiceTheCredentialStaysInMemoryAndEachFallbackIsReported) {
     secrets->broken = true;
     ::testing::internal::CaptureStderr();
     auto store = open();
@@ -181,12 +189,52 @@ TEST_F(StoreTest, WithoutASecretServiceTheCredentialStaysInMemoryForTheRun) {
     EXPECT_EQ(**store->get("AuthCookies"), "a=1; b=2");
     ASSERT_TRUE(store->save());
     const std::string err = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("kept in memory for this run only"), std::string::npos);
+    // One line per access that fell back: the set, then the get.
+    size_t lines = 0;
+    for (size_t at = err.find("kept in memory"); at != std::string::npos; at = err.find("kept in memory", at + 1)) ++lines;
+    EXPECT_EQ(lines, 2u) << err;
     EXPECT_EQ(err.find("a=1"), std::string::npos);
     EXPECT_EQ(orvik::shell::read_whole_file(file)->find("a=1"), std::string::npos);
     // A new run does not find it.
     auto next = open();
     EXPECT_FALSE(next->get("AuthCookies")->has_value());
+}
+
+TEST_F(StoreTest, OneFailedLookupDoesNotGiveUpTheSecretServiceForTheRun) {
+    secrets->fail_next = 1;
+    ::testing::internal::CaptureStderr();
+    auto store = open();
+    EXPECT_FALSE(store->get("AuthCookies")->has_value());
+    // The sign-in comes later in the same run; the next start finds it.
+    ASSERT_TRUE(store->set("AuthCookies", "a=1; b=2"));
+    EXPECT_EQ(secrets->secrets["AuthCookies"], "a=1; b=2");
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("kept in memory"), std::string::npos);
+    store.reset();
+    EXPECT_EQ(**open()->get("AuthCookies"), "a=1; b=2");
+}
+
+TEST_F(StoreTest, AChangeTheSecretServiceRefusedReachesItAtItsNextUse) {
+    secrets->secrets["AuthCookies"] = "old=1";
+    auto store = open();
+    ::testing::internal::CaptureStderr();
+    struct Case {
+        const char* value;
+        std::optional<std::string> expected;
+    };
+    for (const Case& c : {Case{"new=2", "new=2"}, Case{"", std::nullopt}}) {
+        secrets->broken = true;
+        ASSERT_TRUE(store->set("AuthCookies", c.value));
+        // While the service is down the run keeps what it was given...
+        auto during = *store->get("AuthCookies");
+        EXPECT_EQ(during ? std::optional<std::string>(during->get<std::string>()) : std::nullopt, c.expected);
+        // ...and the service gets it, not its older copy, once it answers again.
+        secrets->broken = false;
+        auto after = *store->get("AuthCookies");
+        EXPECT_EQ(after ? std::optional<std::string>(after->get<std::string>()) : std::nullopt, c.expected);
+        auto it = secrets->secrets.find("AuthCookies");
+        EXPECT_EQ(it == secrets->secrets.end() ? std::nullopt : std::optional<std::string>(it->second), c.expected);
+    }
+    ::testing::internal::GetCapturedStderr();
 }
 
 TEST_F(StoreTest, PendingChangesAreFlushedAtQuit) {

@@ -28,6 +28,7 @@ LinuxDesktop::LinuxDesktop(LinuxDesktopOptions options)
       permissions_(options.data_folder, std::move(options.permission_hooks)),
       screenshots_(conn_, display_error_, options.data_folder),
       desktop_{windows_, workspace_, accessibility_, pointer_, keyboard_, clipboard_, processes_, activator_, permissions_, clock_} {
+    if (conn_ && options.scale_factor) conn_->set_scale_source(std::move(options.scale_factor));
     // Focus changes are followed from the start when the accessibility bus is
     // up; otherwise from the first use after it comes up.
     accessibility_.start();

@@ -26,6 +26,9 @@ struct LinuxDesktopOptions {
     // The per-user data folder (data_dir(app id), base/paths.hpp).
     std::string data_folder;
     PermissionHooks permission_hooks;
+    // Physical pixels per logical point as the window toolkit sees the
+    // screen, so that the pointer and window bounds share its coordinates.
+    std::function<int()> scale_factor = {};
 };
 
 class LinuxDesktop {

@@ -48,7 +48,13 @@ Result<std::shared_ptr<X11Connection>> X11Connection::open() {
     return std::shared_ptr<X11Connection>(new X11Connection(d));
 }
 
-X11Connection::X11Connection(Display* d) : display_(d), root_(DefaultRootWindow(d)), scale_(scale_from_environment()) {}
+X11Connection::X11Connection(Display* d) : display_(d), root_(DefaultRootWindow(d)), env_scale_(scale_from_environment()) {}
+
+int X11Connection::scale() const {
+    if (!scale_source_) return env_scale_;
+    const int s = scale_source_();
+    return s >= 1 && s <= 16 ? s : 1;
+}
 
 X11Connection::~X11Connection() {
     {

@@ -4,6 +4,7 @@
 
 #include "platform/linux/x11_headers.hpp"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -23,15 +24,19 @@ public:
     Display* display() const { return display_; }
     ::Window root() const { return root_; }
     Atom atom(const char* name);
-    // Physical pixels per logical point: GDK_SCALE when it is a whole number
-    // of at least 1, else 1.
-    int scale() const { return scale_; }
+    // Physical pixels per logical point, asked of the scale source at each
+    // use (the toolkit's, which follows the desktop's settings as they
+    // change); without one, GDK_SCALE when it is a whole number from 1 to
+    // 16, else 1.
+    int scale() const;
+    void set_scale_source(std::function<int()> source) { scale_source_ = std::move(source); }
 
 private:
     explicit X11Connection(Display* d);
     Display* display_;
     ::Window root_;
-    int scale_;
+    int env_scale_;
+    std::function<int()> scale_source_;
     std::map<std::string, Atom> atoms_;
 };
 

@@ -196,9 +196,14 @@ Status GtkShellWindow::set_focus() {
     return {};
 }
 
+// On screen: shown and not minimised. A minimised window stays "visible" to
+// GTK, but the user no longer sees it.
 Result<bool> GtkShellWindow::is_visible() const {
     if (Status s = require_window(); !s) return s.take_error();
-    return static_cast<bool>(gtk_widget_get_visible(GTK_WIDGET(window_)));
+    GtkWidget* widget = GTK_WIDGET(window_);
+    if (!gtk_widget_get_visible(widget) || !gtk_widget_get_mapped(widget)) return false;
+    GdkWindow* gdk_window = gtk_widget_get_window(widget);
+    return !(gdk_window && (gdk_window_get_state(gdk_window) & GDK_WINDOW_STATE_ICONIFIED));
 }
 
 Status GtkShellWindow::set_position(double x, double y) {

@@ -1,6 +1,10 @@
 #include "shell/gtk/x11_global_shortcut.hpp"
 
+#include "base/stderr_line.hpp"
 #include "shell/gtk/glib_guard.hpp"
+
+#include <cstring>
+#include <string>
 
 #include <fmt/format.h>
 
@@ -27,30 +31,83 @@ unsigned int num_lock_mask(Display* dpy) {
     return mask;
 }
 
+// XKB's name for the place of a letter on a US keyboard (row and column).
+std::string us_key_position(char letter) {
+    static const char* const kRows[] = {"QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"};
+    static const char* const kRowNames[] = {"AD", "AC", "AB"};
+    for (int r = 0; r < 3; ++r)
+        if (const char* at = std::strchr(kRows[r], letter); at && letter)
+            return fmt::format("{}{:02}", kRowNames[r], int(at - kRows[r]) + 1);
+    return {};
+}
+
+// The keycode at the letter's US place, by XKB's key names (the same place
+// in every layout and group); without them, the keycode that carries the
+// Latin letter in any group of the current mapping.
+int keycode_for(Display* dpy, char letter) {
+    if (const std::string position = us_key_position(letter); !position.empty()) {
+        if (XkbDescPtr xkb = XkbGetMap(dpy, 0, XkbUseCoreKbd)) {
+            int found = 0;
+            if (XkbGetNames(dpy, XkbKeyNamesMask, xkb) == Success && xkb->names && xkb->names->keys) {
+                for (int k = xkb->min_key_code; k <= xkb->max_key_code && !found; ++k)
+                    if (std::strncmp(xkb->names->keys[k].name, position.c_str(), XkbKeyNameLength) == 0) found = k;
+            }
+            XkbFreeKeyboard(xkb, 0, True);
+            if (found) return found;
+        }
+    }
+    const char lower[2] = {static_cast<char>(letter - 'A' + 'a'), '\0'};
+    return XKeysymToKeycode(dpy, XStringToKeysym(lower));
+}
+
+unsigned int variants(unsigned int num, int i) {
+    const unsigned int all[] = {0u, static_cast<unsigned int>(LockMask), num, LockMask | num};
+    return all[i];
+}
+
 }  // namespace
 
-X11GlobalShortcut::~X11GlobalShortcut() { ungrab(); }
+X11GlobalShortcut::~X11GlobalShortcut() {
+    if (watching_) {
+        gdk_window_remove_filter(nullptr, &X11GlobalShortcut::filter, this);
+        if (GdkDisplay* d = gdk_display_get_default(); d && keys_changed_id_)
+            g_signal_handler_disconnect(gdk_keymap_get_for_display(d), keys_changed_id_);
+    }
+    ungrab_keys();
+}
 
 Status X11GlobalShortcut::grab(const shell::Shortcut& shortcut, shell::ShortcutHandler handler) {
+    if (!x_display()) return Error{"global shortcuts need an X11 display"};
+    shortcut_ = shortcut;
+    if (Status s = grab_keys(); !s) return s;
+    handler_ = std::move(handler);
+    if (!watching_) {
+        watching_ = true;
+        gdk_window_add_filter(nullptr, &X11GlobalShortcut::filter, this);
+        // GDK takes XKB's notifications of a new keymap (which then stand in
+        // for the core MappingNotify) and passes them on as this signal.
+        keys_changed_id_ = g_signal_connect(gdk_keymap_get_for_display(gdk_display_get_default()), "keys-changed",
+                                            G_CALLBACK(&X11GlobalShortcut::keys_changed), this);
+    }
+    return {};
+}
+
+Status X11GlobalShortcut::grab_keys() {
     Display* dpy = x_display();
     if (!dpy) return Error{"global shortcuts need an X11 display"};
-    const KeySym sym = XStringToKeysym(std::string(1, static_cast<char>(shortcut.key - 'A' + 'a')).c_str());
-    keycode_ = XKeysymToKeycode(dpy, sym);
-    if (keycode_ == 0) return Error{fmt::format("no key for {}", shortcut.key)};
-    modifiers_ = ControlMask;
+    const int keycode = keycode_for(dpy, shortcut_.key);
+    if (keycode == 0) return Error{fmt::format("no key for {}", shortcut_.key)};
     const unsigned int num = num_lock_mask(dpy);
-    ignored_ = LockMask | num;
+    const unsigned int modifiers = ControlMask;
 
     GdkDisplay* gdpy = gdk_display_get_default();
     const Window root = DefaultRootWindow(dpy);
     gdk_x11_display_error_trap_push(gdpy);
-    for (unsigned int extra : {0u, static_cast<unsigned int>(LockMask), num, LockMask | num})
-        XGrabKey(dpy, keycode_, modifiers_ | extra, root, 0, GrabModeAsync, GrabModeAsync);
+    for (int i = 0; i < 4; ++i) XGrabKey(dpy, keycode, modifiers | variants(num, i), root, 0, GrabModeAsync, GrabModeAsync);
     XSync(dpy, 0);
     if (int err = gdk_x11_display_error_trap_pop(gdpy); err != 0) {
         gdk_x11_display_error_trap_push(gdpy);
-        for (unsigned int extra : {0u, static_cast<unsigned int>(LockMask), num, LockMask | num})
-            XUngrabKey(dpy, keycode_, modifiers_ | extra, root);
+        for (int i = 0; i < 4; ++i) XUngrabKey(dpy, keycode, modifiers | variants(num, i), root);
         XSync(dpy, 0);
         gdk_x11_display_error_trap_pop_ignored(gdpy);
         if (err == BadAccess) return Error{"the shortcut Ctrl+J is already registered by another application"};
@@ -58,29 +115,49 @@ Status X11GlobalShortcut::grab(const shell::Shortcut& shortcut, shell::ShortcutH
     }
     // Holding the key must not toggle the panel on every auto-repeat.
     XkbSetDetectableAutoRepeat(dpy, 1, nullptr);
-    shortcut_ = shortcut;
-    handler_ = std::move(handler);
+    keycode_ = keycode;
+    modifiers_ = modifiers;
+    ignored_ = LockMask | num;
     grabbed_ = true;
-    gdk_window_add_filter(nullptr, &X11GlobalShortcut::filter, this);
     return {};
 }
 
-void X11GlobalShortcut::ungrab() {
+void X11GlobalShortcut::ungrab_keys() {
     if (!grabbed_) return;
-    gdk_window_remove_filter(nullptr, &X11GlobalShortcut::filter, this);
     if (Display* dpy = x_display()) {
+        GdkDisplay* gdpy = gdk_display_get_default();
         const Window root = DefaultRootWindow(dpy);
-        for (unsigned int extra : {0u, static_cast<unsigned int>(LockMask), ignored_ & ~LockMask, ignored_})
-            XUngrabKey(dpy, keycode_, modifiers_ | extra, root);
+        gdk_x11_display_error_trap_push(gdpy);
+        for (int i = 0; i < 4; ++i) XUngrabKey(dpy, keycode_, modifiers_ | variants(ignored_ & ~LockMask, i), root);
+        gdk_x11_display_error_trap_pop_ignored(gdpy);
     }
     grabbed_ = false;
+}
+
+void X11GlobalShortcut::regrab() {
+    ungrab_keys();
+    down_ = false;
+    if (Status s = grab_keys(); !s) stderr_line("Failed to register the shortcut again after a keyboard change: ", s.error());
+}
+
+void X11GlobalShortcut::keys_changed(GdkKeymap*, gpointer p) {
+    guarded("the keyboard change", [&] { static_cast<X11GlobalShortcut*>(p)->regrab(); });
 }
 
 GdkFilterReturn X11GlobalShortcut::filter(GdkXEvent* xevent, GdkEvent*, gpointer p) {
     auto* self = static_cast<X11GlobalShortcut*>(p);
     auto* ev = static_cast<XEvent*>(xevent);
+    if (ev->type == MappingNotify) {
+        // A client that is not told through XKB hears of a new keymap or
+        // modifier map here.
+        if (ev->xmapping.request == MappingKeyboard || ev->xmapping.request == MappingModifier) {
+            XRefreshKeyboardMapping(&ev->xmapping);
+            guarded("the keyboard change", [&] { self->regrab(); });
+        }
+        return GDK_FILTER_CONTINUE;
+    }
     if (ev->type != KeyPress && ev->type != KeyRelease) return GDK_FILTER_CONTINUE;
-    if (static_cast<int>(ev->xkey.keycode) != self->keycode_) return GDK_FILTER_CONTINUE;
+    if (!self->grabbed_ || static_cast<int>(ev->xkey.keycode) != self->keycode_) return GDK_FILTER_CONTINUE;
     const unsigned int state = ev->xkey.state & ~self->ignored_ & (ShiftMask | ControlMask | Mod1Mask | Mod4Mask);
     if (ev->type == KeyPress) {
         if (state != self->modifiers_ || self->down_) return GDK_FILTER_CONTINUE;

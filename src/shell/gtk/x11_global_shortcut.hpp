@@ -1,5 +1,7 @@
 // The summon shortcut on X11: Ctrl+J grabbed on the root window, whatever
-// the state of Caps Lock and Num Lock.
+// the state of Caps Lock and Num Lock. The key is the one at J's place on a
+// US keyboard, whatever layout or group is active, and it is grabbed again
+// whenever the keyboard mapping changes.
 #pragma once
 
 #include <gdk/gdk.h>
@@ -20,7 +22,10 @@ public:
 
 private:
     static GdkFilterReturn filter(GdkXEvent* xevent, GdkEvent*, gpointer self);
-    void ungrab();
+    static void keys_changed(GdkKeymap*, gpointer self);
+    Status grab_keys();
+    void ungrab_keys();
+    void regrab();
 
     shell::Shortcut shortcut_;
     shell::ShortcutHandler handler_;
@@ -28,6 +33,8 @@ private:
     unsigned int modifiers_ = 0;
     unsigned int ignored_ = 0;  // Lock | NumLock
     bool grabbed_ = false;
+    bool watching_ = false;
+    gulong keys_changed_id_ = 0;
     bool down_ = false;
 };
 

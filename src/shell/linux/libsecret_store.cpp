@@ -16,9 +16,13 @@ const SecretSchema* schema() {
     return &s;
 }
 
+// After a failure libsecret would keep its connection to the service that
+// failed (a keyring replaced after login, a session gone stale); dropping it
+// makes the next access start afresh.
 std::string take_message(GError* e) {
     std::string m = e ? e->message : "unknown error";
     if (e) g_error_free(e);
+    secret_service_disconnect();
     return m;
 }
 
@@ -61,12 +65,8 @@ private:
 
 }  // namespace
 
-SecretStoreProbe open_secret_service(const std::string& app_id) {
-    auto store = std::make_shared<LibsecretStore>(app_id);
-    // One lookup tells whether a service answers and its default collection opens.
-    auto probe = store->load("AuthCookies");
-    if (!probe) return {nullptr, probe.error()};
-    return {store, {}};
+std::shared_ptr<shell::SecretStore> secret_service_store(const std::string& app_id) {
+    return std::make_shared<LibsecretStore>(app_id);
 }
 
 }  // namespace orvik::linux_shell

@@ -7,12 +7,8 @@
 
 namespace orvik::linux_shell {
 
-// Null, with the reason, when no Secret Service answers on the session bus.
-struct SecretStoreProbe {
-    std::shared_ptr<shell::SecretStore> store;
-    std::string unavailable_reason;
-};
-
-SecretStoreProbe open_secret_service(const std::string& app_id);
+// Asks the session bus's Secret Service at each use; one that is not there
+// yet (or fails) answers an error for that use only.
+std::shared_ptr<shell::SecretStore> secret_service_store(const std::string& app_id);
 
 }  // namespace orvik::linux_shell

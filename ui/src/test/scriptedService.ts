@@ -11,7 +11,7 @@ export interface ServiceAnswer {
   json?: unknown;
   /** Text body. */
   body?: string;
-  /** Body chunks, each written and flushed on its own; a promise holds the body until it settles. */
+  /** Body chunks, each written and flushed on its own after the head; a promise holds the body until it settles. */
   chunks?: (string | Buffer | Promise<unknown>)[];
   /** Answer only once this promise settles. */
   hold?: Promise<unknown>;
@@ -58,6 +58,8 @@ async function answer(response: http.ServerResponse, reply: ServiceAnswer): Prom
   else headers["Content-Type"] ??= "text/plain; charset=utf-8";
   response.writeHead(reply.status ?? 200, headers);
   if (reply.chunks) {
+    // The head goes out now, as a streaming service sends it, not with the first chunk.
+    response.flushHeaders();
     for (const chunk of reply.chunks) {
       if (chunk instanceof Promise) {
         await chunk;

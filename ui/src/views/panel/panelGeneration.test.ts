@@ -111,6 +111,21 @@ describe("a quick question", () => {
     );
   });
 
+  it("counts the request when the head arrives, while the service still holds the body", async () => {
+    await startPanel();
+    model.summon(QUICK);
+    const body = gate();
+    service.queue("/api/generate", { chunks: [body.promise, "Late answer."] });
+    const asked = ask("question");
+    await eventually(() =>
+      expect(customEvents(analytics).map(([name]) => name)).toContain("GENERATE_REQUEST_SENT"),
+    );
+    expect(state().exchange?.answer ?? "").toBe("");
+    body.open();
+    await asked;
+    expect(state().exchange?.answer).toBe("Late answer.");
+  });
+
   it("sends the first exchange as the second question's history, and none after a hide", async () => {
     await startPanel();
     model.summon(QUICK);
