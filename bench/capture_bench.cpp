@@ -40,8 +40,7 @@ void run(benchmark::State& state, bool input) {
     orvik::platform::Desktop d = sim.desktop();
     sim.calls = 0;
     for (auto _ : state) {
-        auto r = orvik::platform::capture(d);
-        benchmark::DoNotOptimize(r);
+        orvik::platform::capture(d, [](orvik::platform::CaptureResult r) { benchmark::DoNotOptimize(r); });
     }
     state.counters["calls_per_capture"] = static_cast<double>(sim.calls) / static_cast<double>(state.iterations());
     state.counters["waits_ms_per_capture"] = 0;

@@ -1,11 +1,15 @@
 // Helpers for bench/summon_latency.py, run inside a desktop session.
 //   linux_summon_probe capture RUNS   the capture over the real backend against
 //                                     the fixture app: time and AT-SPI calls
-//                                     per capture, input and clipboard paths
+//                                     per capture: input, primary-selection
+//                                     and copy-chord paths
 //   linux_summon_probe keys           one Control+J through XTest per line on
 //                                     standard input; prints the wall-clock
 //                                     time of each press (ms since the epoch)
+#include <gtk/gtk.h>
+
 #include <algorithm>
+#include <optional>
 #include <chrono>
 #include <cstdio>
 #include <iostream>
@@ -60,6 +64,7 @@ double median(std::vector<double> v) {
 }
 
 int measure_capture(int runs) {
+    gtk_init_check(nullptr, nullptr);
     platform::linux_x11::LinuxDesktop backend({"/tmp/orvik-probe-unused", {}});
     platform::Desktop& desktop = backend.desktop();
     if (!desktop.permissions.accessibility_trusted(true)) {
@@ -75,19 +80,27 @@ int measure_capture(int runs) {
     const struct {
         const char* name;
         const char* select;
-    } paths[] = {{"input path (text view)", "select textview 0 5"}, {"clipboard path (label)", "select label 4 9"}};
+        bool take_primary;
+    } paths[] = {{"input path (text view)", "select textview 0 5", false},
+                 {"primary-selection path (label)", "select label 4 9", false},
+                 // The primary selection is someone else's: the copy chord and the clipboard.
+                 {"copy-chord path (label)", "select label 4 9", true}};
     for (const auto& path : paths) {
         app->command(path.select);
+        if (path.take_primary) (void)desktop.clipboard.write_text(platform::Selection::Primary, "not the label's", nullptr);
         testing::pump_for(std::chrono::milliseconds(200));
         Figures f;
         for (int i = 0; i < runs; ++i) {
             const auto calls = platform::linux_atspi::atspi_call_count();
             const auto start = std::chrono::steady_clock::now();
-            platform::CaptureResult r = platform::capture(desktop);
+            std::optional<platform::CaptureResult> done;
+            platform::capture(desktop, [&](platform::CaptureResult c) { done = std::move(c); });
+            testing::wait_until([&] { return done.has_value(); }, std::chrono::milliseconds(5000));
             const auto end = std::chrono::steady_clock::now();
+            const platform::CaptureResult r = done.value_or(platform::CaptureResult{});
             f.ms.push_back(std::chrono::duration<double, std::milli>(end - start).count());
             f.calls.push_back(double(platform::linux_atspi::atspi_call_count() - calls));
-            if (!r.selected_text) std::fprintf(stderr, "%s: capture %d found no selection\n", path.name, i);
+            if (!r.selected_text && !path.take_primary) std::fprintf(stderr, "%s: capture %d found no selection\n", path.name, i);
             testing::pump_for(std::chrono::milliseconds(20));  // focus events, as the main loop would
         }
         std::vector<double> sorted = f.ms;

@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """Summon latency of the real program: from the XTest press of Control+J to
 `app_focused` received in the panel's page, for the input path (a selection in
-a text view) and the clipboard path (a selection in a label); median and 95th
-percentile. Also the AT-SPI calls per capture and the time of `insert_text`
+a text view), the primary-selection path (a selection in a label) and the
+copy-chord path (a label whose application copies without the primary
+selection; once with another client's clipboard, once with our own); median
+and 95th percentile. Also the AT-SPI calls per capture and the time of `insert_text`
 as the page sees it. Figures only. Run inside a desktop session from a test
 build:
 
@@ -71,9 +73,19 @@ def main():
             h.wait_for(lambda: h.x_active_window() == target.xid, what="the focus to return")
             return arrived - pressed
 
-        for name, select in (("input path (text view)", "select textview 0 5"),
-                             ("clipboard path (label)", "select label 4 9")):
-            target.command(select)
+        paths = (("input path (text view)", ["select textview 0 5"], None),
+                 ("primary-selection path (label)", ["select label 4 9"], None),
+                 ("copy-chord path (label), another client's clipboard", ["copy-text copied words", "caret label 2"],
+                  "other"),
+                 ("copy-chord path (label), our own clipboard", ["copy-text copied words", "caret label 2"], "own"))
+        for name, commands, clipboard_owner in paths:
+            for command in commands:
+                target.command(command)
+            if clipboard_owner == "other":
+                subprocess.run(["xclip", "-selection", "clipboard", "-i"], input=b"another client's",
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=5)
+            elif clipboard_owner == "own":
+                app.invoke("clipboard.write_text", {"text": "copied from the answer"})
             summon_once()  # the first summon maps the panel for the first time
             samples = [summon_once() for _ in range(summons)]
             print(f"summon latency, {name}: key press to app_focused in the page: {describe(samples)}")
@@ -91,7 +103,7 @@ def main():
         if bad:
             print(f"insert_text failed: {bad[0]}")
         else:
-            print(f"insert_text as the page sees it: {describe(times)} (the specified waits alone are 450 ms)")
+            print(f"insert_text as the page sees it: {describe(times)}")
     keys.stdin.close()
     keys.wait(5)
 

@@ -25,6 +25,11 @@ void add_desktop_commands(CommandTable& table, platform::Desktop& desktop, std::
                   return platform::read_screenshot_as_base64(path, folder);
               },
               "path");
+    // The page's only way to the clipboard (script access is off): the
+    // answer's fallback when it could not be inserted.
+    table.add("clipboard.write_text",
+              [d](std::string text) { return d->clipboard.write_text(platform::Selection::Clipboard, text, nullptr); },
+              "text");
     table.add("resize_image",
               [off = std::move(off_main_loop)](std::string image, Reply reply) {
                   off([image = std::move(image)]() -> Result<Json> {

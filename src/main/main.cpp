@@ -31,6 +31,7 @@
 #include "panel/panel.hpp"
 #include "panel/panel_adapters.hpp"
 #include "panel/shell_panel_window.hpp"
+#include "platform/key_chords.hpp"
 #include "platform/screenshot_files.hpp"
 #include "shell/gtk/app_icon.hpp"
 #include "shell/gtk/ayatana_tray.hpp"
@@ -153,6 +154,12 @@ int main(int argc, char** argv) {
     std::unique_ptr<DesktopBackend> backend = make_desktop_backend(data_dir);
     ShellPanelWindow panel_window(shell);
     Panel panel(backend->desktop(), panel_window);
+    panel.set_user_chords([&shell]() -> Json {
+        auto store = shell.store("store.json");
+        if (!store) return Json();
+        auto value = (*store)->get(platform::kKeyChordsStoreKey);
+        return value && *value ? **value : Json();
+    });
 
     add_window_commands(commands);
     add_panel_commands(commands, panel);

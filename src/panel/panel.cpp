@@ -5,6 +5,7 @@
 
 #include "base/stderr_line.hpp"
 #include "platform/activation.hpp"
+#include "platform/key_chords.hpp"
 #include "platform/permissions.hpp"
 
 namespace orvik {
@@ -15,10 +16,15 @@ using namespace std::chrono_literals;
 // The program's own windows: focus moving to one of them keeps the panel.
 constexpr std::array<std::string_view, 2> kOwnAppNames{"OrvikAI", "Orvik AI"};
 
-// How long an insertion waits, after the specified 200 ms, for the target
-// window to hold the focus before it gives up without pasting.
-constexpr auto kFocusPoll = 25ms;
-constexpr int kFocusPolls = 20;
+// After the activation request the target window must be seen holding the
+// input focus on two checks in a row (so a window that snatches the focus
+// right back is not taken for it), within about 500 ms; else nothing is pasted.
+constexpr auto kFocusPoll = 20ms;
+constexpr int kFocusChecks = 25;
+constexpr int kSteadyChecks = 2;
+// The user's clipboard comes back once the target has taken the text; a
+// target that never asks for it gets this long.
+constexpr auto kServedWait = 1000ms;
 
 void report(std::string_view prefix, const Status& s) {
     if (!s) stderr_line(prefix, s.error());
@@ -66,11 +72,22 @@ Json app_focused_payload(const platform::CaptureResult& c) {
 void Panel::summon() {
     // The panel lives for the whole run; without it there is nothing to toggle.
     if (!window_.available()) return;
+    // The press that started the capture under way will show the panel.
+    if (capturing_) return;
     std::unique_lock visible(state_.visible_lock);
     if (state_.visible) {
         (void)hide_holding(HideReason::Shortcut, visible);
     } else if (platform::check_accessibility(desktop_)) {
-        show_with_accessibility(visible);
+        visible.unlock();
+        capturing_ = true;
+        // Captured while the panel is hidden, so the user's application is still in front.
+        platform::capture(
+            desktop_,
+            [this](platform::CaptureResult captured) {
+                capturing_ = false;
+                show_captured(captured);
+            },
+            user_chords());
     } else {
         // The flag stays locked throughout this path.
         show_without_accessibility();
@@ -78,16 +95,15 @@ void Panel::summon() {
     }
 }
 
-void Panel::show_with_accessibility(std::unique_lock<std::mutex>& visible) {
-    // Captured while the panel is hidden, so the user's application is still in front.
-    const platform::CaptureResult captured = platform::capture(desktop_);
+Json Panel::user_chords() { return user_chords_ ? user_chords_() : Json(); }
+
+void Panel::show_captured(const platform::CaptureResult& captured) {
     const Json payload = app_focused_payload(captured);
     {
         std::lock_guard g(state_.previous_app_lock);
         state_.previous_app = captured.app_name;
         state_.last_capture = captured;
     }
-    visible.unlock();
 
     if (Status s = window_.show(); !s) {
         stderr_line("Failed to show window: ", s.error());
@@ -96,7 +112,7 @@ void Panel::show_with_accessibility(std::unique_lock<std::mutex>& visible) {
     if (!captured.anchor || !window_.place(*captured.anchor)) report("Failed to center window: ", window_.center());
     report("Failed to focus window: ", window_.focus());
 
-    visible.lock();
+    std::lock_guard visible(state_.visible_lock);
     state_.visible = true;
     report("Failed to emit app_focused event: ", window_.emit("app_focused", payload));
 }
@@ -162,7 +178,20 @@ bool Panel::target_has_focus(const std::string& name, const std::string& window)
     return front->name && *front->name == name;
 }
 
-Status Panel::insert(std::string_view text) {
+struct Panel::Insertion {
+    std::string text;
+    std::function<void(Status)> done;
+    std::string app;     // the application summoned from
+    std::string window;  // its captured window; empty when none was captured
+    platform::AppChords chords;
+    platform::ClipboardContents saved;
+    bool pasted = false;
+    bool given_back = false;
+    bool finished = false;
+};
+
+void Panel::insert(std::string text, std::function<void(Status)> done) {
+    if (inserting_) return done(insertion_failure("Another insertion is under way"));
     std::optional<std::string> previous;
     std::string previous_window;
     {
@@ -172,39 +201,77 @@ Status Panel::insert(std::string_view text) {
     }
     // Without an application to go back to, the paste would land in the panel
     // itself: nothing is touched and the answer stays where it is.
-    if (!recorded(previous)) return insertion_failure("There is no application to insert the text into");
+    if (!recorded(previous)) return done(insertion_failure("There is no application to insert the text into"));
 
-    if (Status s = hide(HideReason::Insert); !s) return s;
+    if (Status s = hide(HideReason::Insert); !s) return done(s);
 
-    desktop_.clock.sleep_for(50ms);
-    auto saved = desktop_.clipboard.read();
-    if (Status s = desktop_.clipboard.write(text); !s) return insertion_failure(s.error());
-    desktop_.clock.sleep_for(100ms);
+    auto job = std::make_shared<Insertion>();
+    job->text = std::move(text);
+    job->done = std::move(done);
+    job->app = *previous;
+    job->window = std::move(previous_window);
+    job->chords = platform::chords_for(job->app, user_chords());
+    inserting_ = true;
+    desktop_.clock.after(50ms, [this, job] { insert_after_hide(job); });
+}
 
-    auto give_back = [&] {
-        if (saved) (void)desktop_.clipboard.write(*saved);
-    };
-    if (Status s = platform::restore_focus(desktop_, previous); !s) {
-        give_back();
-        return insertion_failure(s.error());
+void Panel::insert_after_hide(std::shared_ptr<Insertion> job) {
+    const platform::Selection from = job->chords.paste_from;
+    desktop_.clipboard.save(from, [this, job, from](platform::ClipboardContents saved) {
+        job->saved = std::move(saved);
+        Status wrote = desktop_.clipboard.write_text(from, job->text, [this, job] {
+            // Taken before the paste (a clipboard manager) does not count.
+            if (!job->pasted) return;
+            give_back(job);
+            finish(job, {});
+        });
+        if (!wrote) return finish(job, insertion_failure(wrote.error()));
+        desktop_.clock.after(100ms, [this, job] {
+            Status s = job->window.empty() ? platform::restore_focus(desktop_, job->app)
+                                           : desktop_.activator.activate_window(job->window, job->app);
+            if (!s) {
+                give_back(job);
+                return finish(job, insertion_failure(s.error()));
+            }
+            paste_when_focused(job, kFocusChecks, 0);
+        });
+    });
+}
+
+void Panel::paste_when_focused(std::shared_ptr<Insertion> job, int checks_left, int steady) {
+    steady = target_has_focus(job->app, job->window) ? steady + 1 : 0;
+    if (steady >= kSteadyChecks) return paste(job);
+    if (checks_left <= 0) {
+        give_back(job);
+        return finish(job, insertion_failure("The window of " + job->app +
+                                             " did not take the focus back; nothing was pasted"));
     }
-    desktop_.clock.sleep_for(200ms);
+    desktop_.clock.after(kFocusPoll, [this, job, checks_left, steady] { paste_when_focused(job, checks_left - 1, steady); });
+}
 
-    bool focused = target_has_focus(*previous, previous_window);
-    for (int i = 0; !focused && i < kFocusPolls; ++i) {
-        desktop_.clock.sleep_for(kFocusPoll);
-        focused = target_has_focus(*previous, previous_window);
-    }
-    if (!focused) {
-        give_back();
-        return insertion_failure("The window of " + *previous + " did not take the focus back; nothing was pasted");
-    }
+void Panel::paste(std::shared_ptr<Insertion> job) {
+    job->pasted = true;
+    // On failure the text stays on the clipboard, where the user can still paste it.
+    if (Status s = desktop_.keyboard.post_chord(job->chords.paste); !s)
+        return finish(job, insertion_failure("Native paste failed: " + s.error()));
+    desktop_.clock.after(kServedWait, [this, job] {
+        give_back(job);
+        finish(job, {});
+    });
+}
 
-    if (Status s = desktop_.keyboard.post_paste_chord(); !s) return insertion_failure("Native paste failed: " + s.error());
-    desktop_.clock.sleep_for(100ms);
+void Panel::give_back(const std::shared_ptr<Insertion>& job) {
+    if (job->given_back) return;
+    job->given_back = true;
+    report("Failed to restore the clipboard: ", desktop_.clipboard.restore(job->chords.paste_from, job->saved));
+}
 
-    give_back();
-    return {};
+void Panel::finish(const std::shared_ptr<Insertion>& job, Status status) {
+    if (job->finished) return;
+    job->finished = true;
+    inserting_ = false;
+    auto done = std::move(job->done);
+    done(std::move(status));
 }
 
 }  // namespace orvik

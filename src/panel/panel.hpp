@@ -5,7 +5,11 @@
 // AppState (visible flag first, previous application second) lives here only.
 #pragma once
 
+#include <functional>
+#include <string>
 #include <string_view>
+
+#include <memory>
 
 #include "base/result.hpp"
 #include "panel/app_state.hpp"
@@ -31,15 +35,20 @@ public:
     Panel(const Panel&) = delete;
     Panel& operator=(const Panel&) = delete;
 
+    // Where the user's key chords come from (the settings store's entry).
+    void set_user_chords(std::function<Json()> source) { user_chords_ = std::move(source); }
+
     // The summon shortcut: shows the panel next to what the user works on, or
-    // hides it when it is shown.
+    // hides it when it is shown. The capture may wait on the clipboard; the
+    // panel shows when it ends, and presses meanwhile are ignored.
     void summon();
     Status hide(HideReason reason);
-    // Pastes `text` into the application the panel was summoned from, with the
-    // user's clipboard put back. Takes at least 450 ms: the target needs the
-    // time to take the focus and to read the clipboard before it is restored.
-    // Nothing is pasted unless that application's window has the focus.
-    Status insert(std::string_view text);
+    // Pastes `text` into the window the panel was summoned from, with every
+    // format of the user's clipboard put back, and answers through `done`.
+    // Every wait is a timer: the main loop runs on meanwhile. Nothing is
+    // pasted unless that window has held the input focus; then the answer
+    // is an error and the text stays where the caller has it.
+    void insert(std::string text, std::function<void(Status)> done);
     // The panel's window lost the keyboard focus (not to a grab).
     void on_focus_lost();
 
@@ -49,13 +58,25 @@ public:
 
 private:
     Status hide_holding(HideReason reason, std::unique_lock<std::mutex>& visible);
-    void show_with_accessibility(std::unique_lock<std::mutex>& visible);
+    void show_captured(const platform::CaptureResult& captured);
     void show_without_accessibility();
     bool target_has_focus(const std::string& name, const std::string& window);
+    Json user_chords();
+
+    struct Insertion;
+    void insert_after_hide(std::shared_ptr<Insertion> job);
+    void paste_when_focused(std::shared_ptr<Insertion> job, int checks_left, int steady);
+    void paste(std::shared_ptr<Insertion> job);
+    void give_back(const std::shared_ptr<Insertion>& job);
+    void finish(const std::shared_ptr<Insertion>& job, Status status);
 
     platform::Desktop& desktop_;
     PanelWindow& window_;
     AppState state_;
+    std::function<Json()> user_chords_;
+    // Main-loop state: a capture or an insertion under way.
+    bool capturing_ = false;
+    bool inserting_ = false;
 };
 
 // The `app_focused` payload, members in the order the page expects.

@@ -4,7 +4,9 @@
 #include <array>
 #include <chrono>
 #include <map>
+#include <memory>
 
+#include "platform/key_chords.hpp"
 #include "platform/utf8_text.hpp"
 #include "platform/window_list_reader.hpp"
 
@@ -171,24 +173,72 @@ bool focus_is_in_input(ElementRef el) {
            any_editable(attribute_as<ElementList>(*el, ax::kChildren), kChildrenTested);
 }
 
-// Copies the selection of a non-editable view through the clipboard and puts
-// the user's clipboard back.
-std::optional<std::string> copy_selection(Desktop& d) {
-    auto saved = d.clipboard.read();
+// The selections of the clipboard seam (`Selection` here is the focused element's).
+using Which = ::orvik::platform::Selection;
+
+std::optional<std::string> non_empty_trimmed(std::string_view bytes) {
+    std::string text(trim_white_space(utf8_lossy(bytes)));
+    if (text.empty()) return std::nullopt;
+    return text;
+}
+
+bool owned_by(const std::optional<SelectionOwner>& owner, const CaptureResult& captured) {
+    if (!owner) return false;
+    if (owner->pid != 0 && captured.pid != 0) return owner->pid == captured.pid;
+    return !owner->app_name.empty() && owner->app_name == captured.app_name;
+}
+
+using Done = std::function<void(std::optional<std::string>)>;
+
+// The summon key is still down when the capture starts; a copy chord sent
+// before its release would reach us instead of the application. Checked
+// every 5 ms for up to 500 ms, on timers.
+constexpr int kReleaseChecks = 100;
+
+void after_keys_released(Desktop& d, int checks_left, std::function<void()> then) {
+    if (checks_left <= 0 || !d.keyboard.keys_held()) return then();
+    d.clock.after(5ms, [&d, checks_left, then = std::move(then)]() mutable {
+        after_keys_released(d, checks_left - 1, std::move(then));
+    });
+}
+
+struct CopyJob {
+    KeyChord copy;
+    std::optional<SelectionOwner> owner_before;
+    ClipboardContents saved;
     std::string old_text;
-    if (saved) old_text = std::string(trim_white_space(utf8_lossy(*saved)));
+    Done done;
+};
 
-    if (!d.keyboard.post_copy_chord()) return std::nullopt;
-    d.clock.sleep_for(100ms);
+void read_copied(Desktop& d, const std::shared_ptr<CopyJob>& job) {
+    d.clipboard.read_text(Which::Clipboard, [&d, job](Result<std::string> copied) {
+        std::optional<std::string> text = copied ? non_empty_trimmed(*copied) : std::nullopt;
+        // Untouched when the copy changed nothing: the owner keeps serving it.
+        const auto owner_now = d.clipboard.owner(Which::Clipboard);
+        const auto& before = job->owner_before;
+        const bool changed = !copied || text.value_or("") != job->old_text || !owner_now || !before ||
+                             owner_now->pid != before->pid || owner_now->app_name != before->app_name;
+        if (changed) (void)d.clipboard.restore(Which::Clipboard, job->saved);
+        if (text && *text == job->old_text && !job->saved.targets.empty()) text.reset();
+        job->done(std::move(text));
+    });
+}
 
-    auto copied = d.clipboard.read();
-    if (!copied) return std::nullopt;
-    std::string new_text(trim_white_space(utf8_lossy(*copied)));
+void send_copy(Desktop& d, const std::shared_ptr<CopyJob>& job) {
+    if (!d.keyboard.post_chord(job->copy)) return job->done(std::nullopt);
+    d.clock.after(100ms, [&d, job] { read_copied(d, job); });
+}
 
-    if (saved) (void)d.clipboard.write(*saved);
-
-    if (new_text.empty() || (saved && new_text == old_text)) return std::nullopt;
-    return new_text;
+// Copies the selection of a non-editable view with the application's copy
+// chord, then gives the clipboard back every format it held.
+void copy_selection(Desktop& d, const std::optional<KeyChord>& copy, Done done) {
+    if (!copy) return done(std::nullopt);
+    auto job = std::make_shared<CopyJob>(CopyJob{*copy, d.clipboard.owner(Which::Clipboard), {}, {}, std::move(done)});
+    d.clipboard.save(Which::Clipboard, [&d, job](ClipboardContents saved) {
+        job->old_text = std::string(trim_white_space(utf8_lossy(text_of(saved))));
+        job->saved = std::move(saved);
+        after_keys_released(d, kReleaseChecks, [&d, job] { send_copy(d, job); });
+    });
 }
 
 }  // namespace
@@ -202,7 +252,7 @@ bool is_editable_text_element(Element& element) {
     return element.attribute(ax::kInsertionPointLineNumber).has_value();
 }
 
-CaptureResult capture(Desktop& d) {
+void capture(Desktop& d, std::function<void(CaptureResult)> done, const Json& user_chords) {
     CaptureResult result;
     std::optional<Rect> anchor;
     std::optional<std::string> selected;
@@ -230,7 +280,7 @@ CaptureResult capture(Desktop& d) {
         app_fetched = true;
         prepare_application(app);
         if (result.app_name != "unknown") {
-            Selection sel = read_selection(d, focused_element());
+            auto sel = read_selection(d, focused_element());
             anchor = sel.anchor;
             selected = std::move(sel.text);
         }
@@ -245,10 +295,21 @@ CaptureResult capture(Desktop& d) {
     if (focus_is_in_input(focused_element())) {
         result.is_input_focused = true;
         result.selected_text = std::move(selected);
-    } else {
-        result.selected_text = copy_selection(d);
+        return done(std::move(result));
     }
-    return result;
+    const bool primary_is_theirs = owned_by(d.clipboard.owner(Which::Primary), result);
+    const std::optional<KeyChord> copy = chords_for(result.app_name, user_chords).copy;
+    auto finish = [result = std::move(result), done = std::move(done)](std::optional<std::string> text) mutable {
+        result.selected_text = std::move(text);
+        done(std::move(result));
+    };
+    if (primary_is_theirs) {
+        d.clipboard.read_text(Which::Primary, [finish = std::move(finish)](Result<std::string> text) mutable {
+            finish(text ? non_empty_trimmed(*text) : std::nullopt);
+        });
+        return;
+    }
+    copy_selection(d, copy, std::move(finish));
 }
 
 }  // namespace orvik::platform

@@ -2,9 +2,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
+#include "base/json.hpp"
 #include "platform/accessibility.hpp"
 #include "platform/desktop.hpp"
 #include "platform/geometry.hpp"
@@ -22,7 +24,13 @@ struct CaptureResult {
 };
 
 // Never fails: every failed platform call falls back to a smaller result.
-CaptureResult capture(Desktop& desktop);
+// `done` runs once, on the main loop (at once when nothing had to be waited
+// for). Outside an input the selection comes from the primary selection when
+// the captured application owns it, without a key stroke or a clipboard
+// change; only otherwise through the application's copy chord and the
+// clipboard, which is put back with every format it held. `user_chords` is
+// the store's entry of the user's key chords.
+void capture(Desktop& desktop, std::function<void(CaptureResult)> done, const Json& user_chords = Json());
 
 bool is_editable_text_element(Element& element);
 

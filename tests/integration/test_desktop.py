@@ -223,7 +223,7 @@ class NearTheTop(Summon):
 
 
 class ClipboardPath(Summon):
-    def test_selection_in_a_label_comes_through_the_clipboard_which_keeps_its_bytes(self):
+    def test_selection_in_a_label_comes_from_the_primary_selection_and_the_clipboard_keeps_its_bytes(self):
         set_clipboard(OLD_CLIPBOARD)
         self.target.command("select label 4 9")
         payload = self.summon()

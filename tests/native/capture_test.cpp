@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <iterator>
 
 #include "support/sim_desktop.hpp"
 
@@ -28,6 +30,7 @@ protected:
         sim.bring_to_front(42);
         sim.pointer = platform::Point{500, 400};
         sim.clipboard = "old clipboard";
+        sim.clipboard_owner = platform::SelectionOwner{7, "Finder"};
     }
 
     SimElement& app() { return *sim.app_named("Notes")->element; }
@@ -43,10 +46,14 @@ protected:
     }
     platform::CaptureResult run() {
         platform::Desktop d = sim.desktop();
-        return platform::capture(d);
+        std::optional<platform::CaptureResult> out;
+        platform::capture(d, [&](platform::CaptureResult r) { out = std::move(r); }, user_chords);
+        EXPECT_TRUE(out) << "the simulated desktop answers at once";
+        return out.value_or(platform::CaptureResult{});
     }
 
     SimDesktop sim;
+    Json user_chords;
 };
 
 TEST_F(Capture, ChoosesTheFrontmostApplicationsFirstUsableWindow) {
@@ -308,36 +315,88 @@ INSTANTIATE_TEST_SUITE_P(
         EditableCase{"no_role", [](SimElement& e) { e.with(ax::kEditable, true); }, false}),
     [](const ::testing::TestParamInfo<EditableCase>& info) { return std::string(info.param.name); });
 
-// Not an input: the selection is copied through the clipboard.
+// Not an input: the selection comes from the primary selection, or is copied
+// through the clipboard.
 class ClipboardPath : public Capture {
 protected:
     void SetUp() override {
         Capture::SetUp();
         focus(sim.element("view")).with(ax::kRole, std::string("AXStaticText")).with(ax::kSelectedText, std::string("ax text"));
     }
+    std::vector<std::string> entries_after(std::function<void()> act) {
+        sim.journal().clear();
+        act();
+        return sim.journal().entries;
+    }
 };
 
-TEST_F(ClipboardPath, CopiesWaitsReadsAndRestoresInOrder) {
+TEST_F(ClipboardPath, PrimarySelectionOfTheCapturedAppIsReadWithoutKeysOrClipboard) {
+    // Matched by process, or by name when the owner does not say its process.
+    for (platform::SelectionOwner owner : {platform::SelectionOwner{42, "Other"}, platform::SelectionOwner{0, "Notes"}}) {
+        sim.primary_owner = owner;
+        sim.primary = "  chosen words\n";
+        sim.app_named("Notes")->selection = "would be copied";
+        platform::CaptureResult r;
+        EXPECT_EQ(entries_after([&] { r = run(); }), std::vector<std::string>{"primary.read"});
+        EXPECT_FALSE(r.is_input_focused);
+        EXPECT_EQ(r.selected_text, "chosen words");
+        EXPECT_EQ(sim.copies, 0);
+        EXPECT_EQ(sim.clipboard, "old clipboard");
+    }
+    sim.primary = " \t";
+    EXPECT_EQ(run().selected_text, std::nullopt) << "white space only";
+}
+
+TEST_F(ClipboardPath, PrimaryOfAnotherAppFallsBackToTheCopyChordAndRestoresInOrder) {
+    sim.primary_owner = platform::SelectionOwner{7, "Finder"};
+    sim.primary = "Finder's selection";
     sim.app_named("Notes")->selection = "  copied words\n";
-    sim.journal().clear();
-    auto r = run();
-    EXPECT_FALSE(r.is_input_focused);
+    platform::CaptureResult r;
+    EXPECT_EQ(entries_after([&] { r = run(); }),
+              (std::vector<std::string>{"clipboard.save", "keys ctrl+c", "sleep 100", "clipboard.read",
+                                        "clipboard.restore old clipboard"}));
     EXPECT_EQ(r.selected_text, "copied words") << "the accessibility selection is discarded";
-    EXPECT_EQ(sim.journal().entries, (std::vector<std::string>{"clipboard.read", "copy", "sleep 100", "clipboard.read",
-                                                                "clipboard.write old clipboard"}));
     EXPECT_EQ(sim.clipboard, "old clipboard");
 }
 
-TEST_F(ClipboardPath, NothingSelectedLeavesTheClipboardAndNoText) {
-    auto r = run();
-    EXPECT_EQ(r.selected_text, std::nullopt);
-    EXPECT_EQ(sim.clipboard, "old clipboard");
+TEST_F(ClipboardPath, TheCopyChordWaitsOnTimersUntilTheUserLetsGoOfTheSummonKey) {
+    sim.app_named("Notes")->selection = "copied";
+    sim.held_checks = 3;
+    platform::CaptureResult r;
+    EXPECT_EQ(entries_after([&] { r = run(); }),
+              (std::vector<std::string>{"clipboard.save", "sleep 5", "sleep 5", "sleep 5", "keys ctrl+c", "sleep 100",
+                                        "clipboard.read", "clipboard.restore old clipboard"}));
+    EXPECT_EQ(r.selected_text, "copied");
+    // A key held for good delays the chord by 500 ms at most.
+    sim.held_checks = 1000;
+    auto entries = entries_after([&] { run(); });
+    EXPECT_EQ(std::count(entries.begin(), entries.end(), "sleep 5"), 100);
+}
+
+TEST_F(ClipboardPath, EveryFormatOfTheClipboardComesBack) {
+    const std::vector<platform::ClipboardTarget> formats{{"image/png", "image/png", 8, std::string("\x89PNG\0\xff", 7)},
+                                                         {"text/html", "text/html", 8, "<b>old</b>"}};
+    sim.clipboard_formats = formats;
+    sim.clipboard = "caf\xC3\xA9 \xFF\xFE broken";
+    sim.app_named("Notes")->selection = "new";
+    EXPECT_EQ(run().selected_text, "new");
+    EXPECT_EQ(sim.clipboard, "caf\xC3\xA9 \xFF\xFE broken");
+    ASSERT_EQ(sim.clipboard_formats.size(), 2u);
+    EXPECT_EQ(sim.clipboard_formats[0].bytes, formats[0].bytes);
+    EXPECT_EQ(sim.clipboard_formats[1].bytes, formats[1].bytes);
+}
+
+TEST_F(ClipboardPath, ACopyThatChangedNothingLeavesTheOwnerServing) {
+    EXPECT_EQ(run().selected_text, std::nullopt);
+    EXPECT_EQ(sim.restores, 0);
+    EXPECT_EQ(sim.clipboard_owner->app_name, "Finder");
 }
 
 TEST_F(ClipboardPath, SelectionEqualToOldClipboardAfterTrimmingIsAbsent) {
     sim.clipboard = " same\t";
     sim.app_named("Notes")->selection = "same";
     EXPECT_EQ(run().selected_text, std::nullopt);
+    EXPECT_EQ(sim.clipboard, " same\t");
 }
 
 TEST_F(ClipboardPath, WhiteSpaceOnlySelectionIsAbsent) {
@@ -346,12 +405,13 @@ TEST_F(ClipboardPath, WhiteSpaceOnlySelectionIsAbsent) {
     EXPECT_EQ(sim.clipboard, "old clipboard");
 }
 
-TEST_F(ClipboardPath, RestoresRawBytesExactly) {
-    const std::string raw = "caf\xC3\xA9 \xFF\xFE broken";
-    sim.clipboard = raw;
-    sim.app_named("Notes")->selection = "new";
-    EXPECT_EQ(run().selected_text, "new");
-    EXPECT_EQ(sim.clipboard, raw);
+TEST_F(ClipboardPath, AnEmptyClipboardIsLeftEmptyAgain) {
+    sim.clipboard.clear();
+    sim.clipboard_owner.reset();
+    sim.app_named("Notes")->selection = "old clipboard";
+    EXPECT_EQ(run().selected_text, "old clipboard") << "nothing to compare with";
+    EXPECT_EQ(sim.clipboard, "");
+    EXPECT_FALSE(sim.clipboard_owner);
 }
 
 TEST_F(ClipboardPath, FailedCopyChordEndsWithoutTextOrClipboardWrites) {
@@ -359,24 +419,50 @@ TEST_F(ClipboardPath, FailedCopyChordEndsWithoutTextOrClipboardWrites) {
     sim.app_named("Notes")->selection = "would be copied";
     auto r = run();
     EXPECT_EQ(r.selected_text, std::nullopt);
-    EXPECT_EQ(sim.clipboard_reads, 1);
-    EXPECT_TRUE(sim.clipboard_writes.empty());
+    EXPECT_EQ(sim.clipboard_reads, 0);
+    EXPECT_EQ(sim.restores, 0);
 }
 
-TEST_F(ClipboardPath, UnreadableClipboardBeforeCopyTakesTheNewTextWithoutRestoring) {
-    // Nothing saved: nothing to compare with and nothing to write back.
-    sim.clipboard_read_failures = {{1, "No such file or directory"}};
-    sim.clipboard = "old clipboard";
-    sim.app_named("Notes")->selection = "old clipboard";
-    EXPECT_EQ(run().selected_text, "old clipboard");
-    EXPECT_TRUE(sim.clipboard_writes.empty());
-}
-
-TEST_F(ClipboardPath, FailedSecondReadEndsWithoutTextOrRestoring) {
-    sim.clipboard_read_failures = {{2, "gone"}};
+TEST_F(ClipboardPath, UnansweredReadAfterTheCopyGivesNoTextButTheClipboardBack) {
+    sim.clipboard_read_failures = {{1, "The selection's owner did not answer"}};
     sim.app_named("Notes")->selection = "x";
     EXPECT_EQ(run().selected_text, std::nullopt);
-    EXPECT_TRUE(sim.clipboard_writes.empty());
+    EXPECT_EQ(sim.clipboard, "old clipboard");
+}
+
+TEST_F(ClipboardPath, EachApplicationCopiesWithItsOwnChord) {
+    struct Case {
+        std::string app;
+        Json user;
+        std::vector<std::string> keys;  // the chords sent
+    };
+    const std::vector<Case> cases{
+        {"Notes", Json(), {"keys ctrl+c"}},
+        {"kitty", Json(), {"keys ctrl+shift+c"}},
+        {"Gnome-terminal", Json(), {"keys ctrl+shift+c"}},
+        // xterm copies by selecting alone: it gets no key at all (Control+C is SIGINT there).
+        {"XTerm", Json(), {}},
+        {"URxvt", Json(), {}},
+        {"Notes", Json{{"NOTES", {{"copy", "alt+w"}}}}, {"keys alt+w"}},
+        {"kitty", Json{{"kitty", {{"copy", nullptr}}}}, {}},
+        {"kitty", Json{{"kitty", {{"copy", "ctrl++"}}}}, {"keys ctrl+shift+c"}},  // ill-formed: the built-in one
+    };
+    for (const Case& c : cases) {
+        sim.windows.clear();
+        sim.apps.clear();
+        sim.add_app(42, c.app);
+        sim.add_window(42, {100, 100, 800, 600}, 99, c.app);
+        sim.bring_to_front(42);
+        user_chords = c.user;
+        ::testing::internal::CaptureStderr();
+        auto entries = entries_after([&] { run(); });
+        ::testing::internal::GetCapturedStderr();
+        std::vector<std::string> keys;
+        std::copy_if(entries.begin(), entries.end(), std::back_inserter(keys),
+                     [](const std::string& e) { return e.rfind("keys ", 0) == 0; });
+        EXPECT_EQ(keys, c.keys) << c.app << " " << c.user.dump();
+        if (c.keys.empty()) EXPECT_TRUE(std::find(entries.begin(), entries.end(), "clipboard.save") == entries.end());
+    }
 }
 
 TEST_F(Capture, UnreadableFocusGivesNoSelectionButStillCopies) {

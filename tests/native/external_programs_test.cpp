@@ -1,7 +1,6 @@
-// The clipboard and activation forms that run external programs.
+// The activation form that runs an external program.
 #include <gtest/gtest.h>
 
-#include "platform/command_clipboard.hpp"
 #include "platform/macos/osascript_activator.hpp"
 #include "support/sim_desktop.hpp"
 
@@ -35,28 +34,6 @@ TEST(OsascriptActivator, ErrorTexts) {
     };
     EXPECT_EQ(activator.activate("Notes").error(),
               "Failed to activate app Notes: execution error: can\xEF\xBF\xBDt get application (-1728)\n");
-}
-
-TEST(CommandClipboard, ReadsOutputWhateverTheExitStatusAndWritesThroughStandardInput) {
-    testing::SimDesktop sim;
-    std::string held = "\x01raw\xFF";
-    sim.programs["xclip"] = [&](const ProcessRequest& r) -> Result<ProcessOutput> {
-        if (r.args.back() == "-o") return ProcessOutput{1, held, "Error: target STRING not available\n"};
-        held = *r.input;
-        return ProcessOutput{};
-    };
-    platform::CommandClipboard clip(sim, {"xclip", "-selection", "clipboard", "-o"},
-                                    {"xclip", "-selection", "clipboard", "-i"});
-    EXPECT_EQ(*clip.read(), "\x01raw\xFF");
-    ASSERT_TRUE(clip.write(std::string("new\0bytes", 9)));
-    EXPECT_EQ(held, std::string("new\0bytes", 9));
-    const ProcessRequest& w = sim.processes_run.back();
-    EXPECT_EQ(w.args, (std::vector<std::string>{"-selection", "clipboard", "-i"}));
-    EXPECT_FALSE(w.capture_output) << "xclip -i leaves a child holding its output open";
-
-    sim.programs.clear();
-    EXPECT_EQ(clip.read().error(), "No such file or directory");
-    EXPECT_EQ(clip.write("x").error(), "No such file or directory");
 }
 
 }  // namespace

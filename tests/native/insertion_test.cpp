@@ -14,22 +14,32 @@ namespace {
 
 using Entries = std::vector<std::string>;
 
-// The panel is shown over "OrvikAI"; it was summoned from "Notes".
+// The panel is shown over "OrvikAI"; it was summoned from Notes' window 99.
 class InsertText : public ::testing::Test {
 protected:
     void SetUp() override {
         sim.add_app(1, "OrvikAI");
         sim.add_app(42, "Notes");
+        sim.add_app(7, "Finder");
+        sim.add_window(42, {0, 0, 800, 600}, 99, "Notes");
+        sim.add_window(7, {0, 0, 800, 600}, 70, "Finder");
         sim.bring_to_front(1);
         sim.clipboard = "user clip";
+        sim.clipboard_owner = platform::SelectionOwner{7, "Finder"};
         main.visible = true;
         state.visible = true;
         state.previous_app = "Notes";
+        state.last_capture = platform::CaptureResult{};
+        state.last_capture->app_name = "Notes";
+        state.last_capture->window_id = "99";
     }
 
     Status insert(std::string_view text) {
         journal.clear();
-        return panel.insert(text);
+        std::optional<Status> out;
+        panel.insert(std::string(text), [&](Status s) { out = std::move(s); });
+        EXPECT_TRUE(out) << "answered";
+        return out.value_or(Status(error("no answer")));
     }
 
     testing::Journal journal;
@@ -42,17 +52,22 @@ protected:
     AppState& state = panel.state();
 };
 
-TEST_F(InsertText, HidesPastesIntoThePreviousAppAndRestoresTheClipboard) {
+TEST_F(InsertText, HidesPastesIntoTheCapturedWindowAndGivesEveryFormatBack) {
+    sim.clipboard_formats = {{"image/png", "image/png", 8, std::string("\x89PNG\0", 5)}};
     ::testing::internal::CaptureStderr();
     ASSERT_TRUE(insert("answer"));
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-    EXPECT_EQ(journal.entries, (Entries{"main.hide", "emit window_hidden", "sleep 50", "clipboard.read",
-                                        "clipboard.write answer", "sleep 100", "activate Notes", "sleep 200", "paste",
-                                        "sleep 100", "clipboard.write user clip"}));
+    EXPECT_EQ(journal.entries,
+              (Entries{"main.hide", "emit window_hidden", "sleep 50", "clipboard.save", "clipboard.write answer",
+                       "sleep 100", "activate window 99", "sleep 20", "keys ctrl+v", "clipboard.restore user clip",
+                       "sleep 1000"}))
+        << "the focus is checked twice, 20 ms apart; the clipboard comes back once the text was taken";
     ASSERT_EQ(sim.pastes.size(), 1u);
     EXPECT_EQ(sim.pastes[0].app, "Notes");
     EXPECT_EQ(sim.pastes[0].text, "answer");
     EXPECT_EQ(sim.clipboard, "user clip");
+    ASSERT_EQ(sim.clipboard_formats.size(), 1u);
+    EXPECT_EQ(sim.clipboard_formats[0].bytes, std::string("\x89PNG\0", 5));
     EXPECT_FALSE(state.visible);
     EXPECT_FALSE(main.visible);
     EXPECT_EQ(state.previous_app, "Notes");
@@ -76,37 +91,101 @@ TEST_F(InsertText, WithoutARecordedAppNothingIsTouchedAndTheAnswerStaysInThePane
     }
 }
 
-TEST_F(InsertText, ApplicationThatCannotBeActivatedGetsNoPasteAndTheClipboardBack) {
-    sim.activation_failures["Notes"] = "Failed to activate app Notes: it has quit";
+TEST_F(InsertText, AWindowThatIsGoneGetsNoPasteAndTheClipboardBack) {
+    sim.windows.erase(sim.windows.begin());
     ::testing::internal::CaptureStderr();
     Status s = insert("x");
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Text insertion failed: Failed to activate app Notes: it has quit\n");
-    EXPECT_EQ(s.error(), "Failed to activate app Notes: it has quit");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Text insertion failed: Failed to activate app Notes: the window is gone\n");
+    EXPECT_EQ(s.error(), "Failed to activate app Notes: the window is gone");
     EXPECT_TRUE(sim.pastes.empty());
     EXPECT_EQ(sim.clipboard, "user clip");
 }
 
-TEST_F(InsertText, PasteGoesOnlyToTheRecordedWindow) {
-    // Activation brings Notes' top window forward, not the one it was summoned from.
-    sim.add_window(42, {0, 0, 10, 10}, 99, "Notes");
-    sim.add_window(42, {0, 0, 10, 10}, 98, "Notes");
-    state.last_capture = platform::CaptureResult{};
-    state.last_capture->window_id = "98";
-    ::testing::internal::CaptureStderr();
-    Status s = insert("x");
-    const std::string err = ::testing::internal::GetCapturedStderr();
-    ASSERT_FALSE(s);
-    EXPECT_EQ(s.error(), "The window of Notes did not take the focus back; nothing was pasted");
-    EXPECT_EQ(err, "Text insertion failed: " + s.error() + "\n");
-    EXPECT_TRUE(sim.pastes.empty());
-    EXPECT_EQ(sim.clipboard, "user clip");
-    EXPECT_EQ(std::count(journal.entries.begin(), journal.entries.end(), "sleep 25"), 20) << "waited, then gave up";
-
-    state.last_capture->window_id = "99";
+TEST_F(InsertText, AWindowThatDoesNotKeepTheFocusGetsNothingPasted) {
+    // Another window snatches the focus back: always, or on every other check.
+    for (int every : {1, 2}) {
+        int checks = 0;
+        sim.on_frontmost_query = [&] {
+            if (++checks % every == 0) sim.bring_to_front(7);
+        };
+        ::testing::internal::CaptureStderr();
+        Status s = insert("x");
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        ASSERT_FALSE(s);
+        EXPECT_EQ(s.error(), "The window of Notes did not take the focus back; nothing was pasted");
+        EXPECT_EQ(err, "Text insertion failed: " + s.error() + "\n");
+        EXPECT_TRUE(sim.pastes.empty()) << every;
+        EXPECT_EQ(sim.copies, 0);
+        EXPECT_EQ(sim.clipboard, "user clip");
+        EXPECT_EQ(std::count(journal.entries.begin(), journal.entries.end(), "sleep 20"), 25) << "about 500 ms, then gave up";
+        state.visible = true;
+    }
+    sim.on_frontmost_query = nullptr;
     ASSERT_TRUE(insert("y"));
     ASSERT_EQ(sim.pastes.size(), 1u);
     EXPECT_EQ(sim.pastes[0].app, "Notes");
-    EXPECT_EQ(sim.clipboard, "user clip");
+}
+
+TEST_F(InsertText, EachApplicationPastesWithItsOwnChordFromItsOwnSelection) {
+    struct Case {
+        std::string app;
+        Json user;
+        std::string chord;
+        bool from_primary;
+    };
+    const std::vector<Case> cases{
+        {"Notes", Json(), "ctrl+v", false},
+        {"kitty", Json(), "ctrl+shift+v", false},
+        {"konsole", Json(), "ctrl+shift+v", false},
+        {"XTerm", Json(), "shift+Insert", true},
+        {"Notes", Json{{"notes", "ctrl+alt+v"}}, "ctrl+alt+v", false},
+        {"Notes", Json{{"Notes", {{"paste", "shift+Insert"}, {"selection", "primary"}}}}, "shift+Insert", true},
+    };
+    for (const Case& c : cases) {
+        sim.apps.clear();
+        sim.windows.clear();
+        sim.add_app(42, c.app);
+        sim.add_window(42, {0, 0, 800, 600}, 99, c.app);
+        state.previous_app = c.app;
+        state.visible = true;
+        sim.primary = "user primary";
+        sim.primary_owner = platform::SelectionOwner{7, "Finder"};
+        sim.pastes.clear();
+        panel.set_user_chords([&c] { return c.user; });
+        ASSERT_TRUE(insert("answer")) << c.app;
+        ASSERT_EQ(sim.pastes.size(), 1u);
+        EXPECT_EQ(sim.pastes[0].chord, c.chord) << c.app;
+        EXPECT_EQ(sim.pastes[0].text, "answer") << c.app;
+        EXPECT_EQ(sim.primary, "user primary");
+        EXPECT_EQ(sim.clipboard, "user clip");
+        const std::string selection = c.from_primary ? "primary" : "clipboard";
+        EXPECT_NE(std::find(journal.entries.begin(), journal.entries.end(), selection + ".write answer"),
+                  journal.entries.end())
+            << c.app;
+    }
+}
+
+TEST_F(InsertText, ATargetThatNeverTakesTheTextGetsTheClipboardBackAfterABoundedWait) {
+    sim.before_chord = [&](const platform::KeyChord&) { sim.on_served[0] = nullptr; };
+    ASSERT_TRUE(insert("answer"));
+    EXPECT_EQ(std::vector<std::string>(journal.entries.end() - 3, journal.entries.end()),
+              (Entries{"keys ctrl+v", "sleep 1000", "clipboard.restore user clip"}));
+}
+
+TEST_F(InsertText, ASecondInsertionWhileOneRunsIsRefused) {
+    std::optional<Status> second;
+    sim.before_chord = [&](const platform::KeyChord&) {
+        if (second) return;
+        ::testing::internal::CaptureStderr();
+        panel.insert("again", [&](Status s) { second = std::move(s); });
+        ::testing::internal::GetCapturedStderr();
+    };
+    ASSERT_TRUE(insert("first"));
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->error(), "Another insertion is under way");
+    EXPECT_EQ(sim.pastes.size(), 1u);
+    sim.before_chord = nullptr;
+    EXPECT_TRUE(insert("third")) << "the next one runs";
 }
 
 TEST_F(InsertText, EmptyAndNonAsciiTextsReachTheClipboardUnchanged) {
@@ -119,9 +198,10 @@ TEST_F(InsertText, EmptyAndNonAsciiTextsReachTheClipboardUnchanged) {
     }
 }
 
-TEST_F(InsertText, NameWithADoubleQuoteActivatesThatExactName) {
+TEST_F(InsertText, WithoutACapturedWindowTheAppIsActivatedByItsExactName) {
     sim.add_app(77, "Say \"Hi\" \\ Pro");
     state.previous_app = "Say \"Hi\" \\ Pro";
+    state.last_capture.reset();
     ASSERT_TRUE(insert("x"));
     EXPECT_EQ(sim.activations, Entries{"Say \"Hi\" \\ Pro"});
     EXPECT_EQ(sim.pastes.at(0).app, "Say \"Hi\" \\ Pro");
@@ -139,7 +219,7 @@ TEST_F(InsertText, PasteFailuresAreReportedAndLeaveTheTextOnTheClipboard) {
         EXPECT_EQ(s.error(), std::string("Native paste failed: ") + inner);
         EXPECT_EQ(err, std::string("Text insertion failed: Native paste failed: ") + inner + "\n");
         EXPECT_EQ(sim.clipboard, "answer");
-        EXPECT_EQ(journal.entries.back(), "paste");
+        EXPECT_EQ(journal.entries.back(), "keys ctrl+v");
         sim.clipboard = "user clip";
     }
 }
@@ -154,11 +234,13 @@ TEST_F(InsertText, ClipboardWriteFailureEndsBeforeActivating) {
     EXPECT_TRUE(sim.pastes.empty());
 }
 
-TEST_F(InsertText, UnreadableClipboardStillInsertsAndLeavesTheText) {
-    sim.clipboard_read_failures = {{1, "No such file or directory"}};
+TEST_F(InsertText, AnEmptyClipboardIsLeftEmptyAgain) {
+    sim.clipboard.clear();
+    sim.clipboard_owner.reset();
     ASSERT_TRUE(insert("answer"));
     EXPECT_EQ(sim.pastes.size(), 1u);
-    EXPECT_EQ(sim.clipboard, "answer");
+    EXPECT_EQ(sim.clipboard, "");
+    EXPECT_FALSE(sim.clipboard_owner);
 }
 
 TEST_F(InsertText, WindowAndEventFailuresAnswerTheirTextWithoutAStderrLine) {

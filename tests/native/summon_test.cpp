@@ -93,7 +93,7 @@ TEST_F(Summon, CapturesBeforeThePanelIsShown) {
     field->attributes.clear();
     sim.app_named("Notes")->selection = "copied";
     press();
-    auto copy = std::find(journal.entries.begin(), journal.entries.end(), "copy");
+    auto copy = std::find(journal.entries.begin(), journal.entries.end(), "keys ctrl+c");
     auto show = std::find(journal.entries.begin(), journal.entries.end(), "main.show");
     ASSERT_NE(copy, journal.entries.end());
     EXPECT_LT(copy, show);

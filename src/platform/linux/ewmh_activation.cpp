@@ -1,5 +1,8 @@
 #include "platform/linux/ewmh_activation.hpp"
 
+#include <algorithm>
+#include <charconv>
+
 #include "platform/linux/x11_frontmost.hpp"
 #include "platform/linux/x11_properties.hpp"
 
@@ -28,7 +31,28 @@ Status EwmhActivator::activate(std::string_view name) {
         }
     }
     if (target == None) return failed("no window of that name");
+    return request_activation(target, name);
+}
 
+Status EwmhActivator::activate_window(std::string_view window_id, std::string_view name) {
+    auto failed = [&](std::string_view detail) {
+        return error("Failed to activate app " + std::string(name) + ": " + std::string(detail));
+    };
+    if (!conn_) return failed(open_error_);
+    ::Window target = None;
+    auto [end, ec] = std::from_chars(window_id.data(), window_id.data() + window_id.size(), target);
+    if (ec != std::errc() || end != window_id.data() + window_id.size() || target == None)
+        return failed("invalid window id " + std::string(window_id));
+    const auto clients = clients_front_to_back(*conn_);
+    if (std::find(clients.begin(), clients.end(), target) == clients.end()) return failed("the window is gone");
+    return request_activation(target, name);
+}
+
+Status EwmhActivator::request_activation(::Window target, std::string_view name) {
+    auto failed = [&](std::string_view detail) {
+        return error("Failed to activate app " + std::string(name) + ": " + std::string(detail));
+    };
+    X11Connection& c = *conn_;
     XEvent ev{};
     ev.xclient.type = ClientMessage;
     ev.xclient.serial = 0;

@@ -1,5 +1,5 @@
-// Activation by application name: an EWMH _NET_ACTIVE_WINDOW request for the
-// topmost client whose WM_CLASS names that application. The window manager
+// Activation: an EWMH _NET_ACTIVE_WINDOW request for a client window by id,
+// or for the topmost client whose WM_CLASS names the application. The window manager
 // carries it out (raising, restoring, switching desktops as it sees fit).
 #pragma once
 
@@ -18,8 +18,12 @@ public:
     // "Failed to activate app " + name + ": no window of that name" when no
     // client (minimised ones included) has that class.
     Status activate(std::string_view name) override;
+    // "Failed to activate app " + name + ": the window is gone" when no such
+    // client window exists any more.
+    Status activate_window(std::string_view window_id, std::string_view name) override;
 
 private:
+    Status request_activation(::Window target, std::string_view name);
     std::shared_ptr<X11Connection> conn_;
     std::string open_error_;
 };

@@ -23,7 +23,7 @@ LinuxDesktop::LinuxDesktop(LinuxDesktopOptions options)
       }),
       pointer_(conn_),
       keyboard_(conn_),
-      clipboard_(processes_, conn_),
+      clipboard_(conn_),
       activator_(conn_, display_error_),
       permissions_(options.data_folder, std::move(options.permission_hooks)),
       screenshots_(conn_, display_error_, options.data_folder),

@@ -1,6 +1,6 @@
 // The X11/AT-SPI backend assembled: every desktop service the portable
 // algorithms use, plus the window-screenshot facility. Lives on the main
-// thread for the whole run.
+// thread for the whole run; GTK must be initialised before the clipboard is used.
 #pragma once
 
 #include <functional>
@@ -10,15 +10,15 @@
 #include "platform/desktop.hpp"
 #include "platform/linux/atspi_accessibility.hpp"
 #include "platform/linux/ewmh_activation.hpp"
+#include "platform/linux/glib_clock.hpp"
+#include "platform/linux/gtk_selections.hpp"
 #include "platform/linux/linux_permissions.hpp"
 #include "platform/linux/posix_process_runner.hpp"
 #include "platform/linux/x11_frontmost.hpp"
 #include "platform/linux/x11_pointer.hpp"
 #include "platform/linux/x11_window_list.hpp"
 #include "platform/linux/x11_window_screenshot.hpp"
-#include "platform/linux/xclip_clipboard.hpp"
 #include "platform/linux/xtest_key_chords.hpp"
-#include "platform/real_clock.hpp"
 
 namespace orvik::platform::linux_x11 {
 
@@ -55,10 +55,10 @@ private:
     X11Pointer pointer_;
     XTestKeyboard keyboard_;
     PosixProcessRunner processes_;
-    XclipClipboard clipboard_;
+    GtkSelections clipboard_;
     EwmhActivator activator_;
     LinuxPermissions permissions_;
-    RealClock clock_;
+    GlibClock clock_;
     X11WindowScreenshots screenshots_;
     Desktop desktop_;
 };

@@ -1,8 +1,9 @@
-// Control+C and Control+V posted through XTest to the window with the focus.
+// Key chords posted through XTest to the window with the focus.
 #pragma once
 
 #include "platform/linux/x11_headers.hpp"
 
+#include <array>
 #include <chrono>
 #include <memory>
 
@@ -18,13 +19,12 @@ public:
     // that would come back to us).
     explicit XTestKeyboard(std::shared_ptr<X11Connection> connection,
                            std::chrono::milliseconds release_wait = std::chrono::milliseconds(500));
-    Status post_copy_chord() override;
-    Status post_paste_chord() override;
+    Status post_chord(const KeyChord& chord) override;
+    bool keys_held() override;
 
 private:
-    Status post_control_chord(KeySym key);
     void wait_for_key_release();
-    void release_held_modifiers(KeyCode keep);
+    void release_held_modifiers(const std::array<bool, 256>& keep);
 
     std::shared_ptr<X11Connection> conn_;
     std::chrono::milliseconds release_wait_;

@@ -11,6 +11,8 @@ class OsascriptActivator final : public AppActivator {
 public:
     explicit OsascriptActivator(ProcessRunner& runner) : runner_(runner) {}
     Status activate(std::string_view name) override;
+    // osascript reaches applications, not windows: the application is activated.
+    Status activate_window(std::string_view, std::string_view name) override { return activate(name); }
 
 private:
     ProcessRunner& runner_;

@@ -17,9 +17,9 @@ void configure_view(WebKitWebView* view) {
     // of the desktop to blur, and compositing costs the web process ~60 MB.
     webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
-    // Only our own page runs here; it must be able to put an answer on the
-    // clipboard when inserting it failed, seconds after the key press.
-    webkit_settings_set_javascript_can_access_clipboard(settings, TRUE);
+    // No script reads or writes the clipboard; the page writes through the
+    // native `clipboard.write_text` facility instead.
+    webkit_settings_set_javascript_can_access_clipboard(settings, FALSE);
     webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
 }
 

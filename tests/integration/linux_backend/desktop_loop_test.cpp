@@ -1,6 +1,7 @@
 // The portable capture and insertion code running over the real backend
 // against the fixture app: what a summon and an insert do, minus the panel.
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
 #include "platform/activation.hpp"
 #include "platform/capture.hpp"
@@ -21,13 +22,14 @@ const std::string kOldClipboard = "old \xe2\x9c\x93 clipboard\n";
 
 struct DesktopLoop : ::testing::Test {
     void SetUp() override {
+        ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
         linux_desktop = std::make_unique<LinuxDesktop>(LinuxDesktopOptions{"/tmp/orvik-loop-unused", {}});
         ASSERT_EQ(linux_desktop->display_error(), "");
         ASSERT_TRUE(linux_desktop->desktop().permissions.accessibility_trusted(true));
         app = TargetApp::start();
         ASSERT_TRUE(app);
         ASSERT_TRUE(wait_until([&] { return frontmost_is(*app); }));
-        ASSERT_TRUE(desktop().clipboard.write(kOldClipboard).ok());
+        ASSERT_TRUE(desktop().clipboard.write_text(Selection::Clipboard, kOldClipboard, nullptr).ok());
         conn = *X11Connection::open();
     }
     Desktop& desktop() { return linux_desktop->desktop(); }
@@ -36,8 +38,16 @@ struct DesktopLoop : ::testing::Test {
         return f && f->pid == a.pid();
     }
     std::string clipboard() {
-        auto r = desktop().clipboard.read();
-        return r ? *r : "<unreadable>";
+        std::optional<Result<std::string>> r;
+        desktop().clipboard.read_text(Selection::Clipboard, [&](Result<std::string> t) { r = std::move(t); });
+        if (!wait_until([&] { return r.has_value(); }) || !*r) return "<unreadable>";
+        return **r;
+    }
+    CaptureResult capture_now() {
+        std::optional<CaptureResult> r;
+        capture(desktop(), [&](CaptureResult c) { r = std::move(c); });
+        EXPECT_TRUE(wait_until([&] { return r.has_value(); }));
+        return r.value_or(CaptureResult{});
     }
     ::Window clipboard_owner() { return XGetSelectionOwner(conn->display(), conn->atom("CLIPBOARD")); }
     // Lets the focus events of the app's last command arrive.
@@ -52,7 +62,7 @@ TEST_F(DesktopLoop, ASelectionInTheTextViewArrivesWithoutTouchingTheClipboard) {
     app->command("select textview 0 5");
     settle();
     const ::Window owner = clipboard_owner();
-    CaptureResult r = capture(desktop());
+    CaptureResult r = capture_now();
     EXPECT_EQ(r.pid, app->pid());
     EXPECT_EQ(r.window_id, std::to_string(app->xid()));
     EXPECT_EQ(r.app_name, "OrvikTarget");
@@ -72,27 +82,29 @@ TEST_F(DesktopLoop, ACaretInTheEntryAnchorsAtTheCaret) {
     app->command("set entry " + testing::escape_text("some words"));
     app->command("caret entry 5");
     settle();
-    CaptureResult r = capture(desktop());
+    CaptureResult r = capture_now();
     EXPECT_TRUE(r.is_input_focused);
     EXPECT_FALSE(r.selected_text);
     ASSERT_TRUE(r.anchor);
     EXPECT_GT(r.anchor->width, 1) << "a caret box, not the pointer";
 }
 
-TEST_F(DesktopLoop, ASelectionInTheLabelComesThroughTheClipboardWhichIsPutBack) {
+TEST_F(DesktopLoop, ASelectionInTheLabelComesFromThePrimarySelectionWithoutTouchingTheClipboard) {
     app->command("select label 4 9");
     settle();
-    CaptureResult r = capture(desktop());
+    const ::Window owner = clipboard_owner();
+    CaptureResult r = capture_now();
     EXPECT_FALSE(r.is_input_focused);
     EXPECT_EQ(r.selected_text, "quick");
     EXPECT_EQ(r.app_name, "OrvikTarget");
+    EXPECT_EQ(clipboard_owner(), owner) << "no key stroke, no clipboard change";
     EXPECT_EQ(clipboard(), kOldClipboard);
 }
 
 TEST_F(DesktopLoop, NothingSelectedInTheLabelGivesNoTextAndTheSameClipboard) {
     app->command("caret label 3");
     settle();
-    CaptureResult r = capture(desktop());
+    CaptureResult r = capture_now();
     EXPECT_FALSE(r.is_input_focused);
     EXPECT_FALSE(r.selected_text);
     EXPECT_EQ(clipboard(), kOldClipboard);
@@ -111,8 +123,10 @@ TEST_F(DesktopLoop, InsertTextPastesIntoThePreviousApplicationAndRestoresTheClip
     Panel panel(desktop(), window);
     panel.state().previous_app = "OrvikTarget";
     const std::string text = "r\xc3\xa9ponse \xe2\x9c\x93 \xf0\x9f\x98\x80\nline two";
-    Status st = panel.insert(text);
-    ASSERT_TRUE(st.ok()) << st.error();
+    std::optional<Status> st;
+    panel.insert(text, [&](Status s) { st = std::move(s); });
+    ASSERT_TRUE(wait_until([&] { return st.has_value(); }));
+    ASSERT_TRUE(st->ok()) << st->error();
     EXPECT_TRUE(frontmost_is(*app));
     EXPECT_TRUE(wait_until([&] { return app->text_of("entry") == "[" + text + "]"; })) << app->text_of("entry");
     EXPECT_EQ(clipboard(), kOldClipboard);

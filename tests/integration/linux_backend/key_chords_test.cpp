@@ -1,12 +1,12 @@
 // Copy and paste chords through XTest into the fixture app, with the
-// clipboard through xclip.
+// clipboard held in process.
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 
 #include <thread>
 
-#include "platform/linux/posix_process_runner.hpp"
+#include "platform/linux/gtk_selections.hpp"
 #include "platform/linux/x11_frontmost.hpp"
-#include "platform/linux/xclip_clipboard.hpp"
 #include "platform/linux/xtest_key_chords.hpp"
 #include "support/desktop_helpers.hpp"
 #include "support/target_app.hpp"
@@ -21,38 +21,42 @@ const std::string kNonAscii = "h\xc3\xa9llo \xe2\x9c\x93 \xf0\x9f\x98\x80";
 
 struct KeyChords : ::testing::Test {
     void SetUp() override {
+        ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
         app = TargetApp::start();
         ASSERT_TRUE(app);
         conn = *X11Connection::open();
         keyboard = std::make_unique<XTestKeyboard>(conn);
-        clipboard = std::make_unique<XclipClipboard>(runner, conn);
+        clipboard = std::make_unique<GtkSelections>(conn);
         ASSERT_TRUE(wait_until([&] {
             auto f = X11Workspace(conn).frontmost_application();
             return f && f->pid == app->pid();
         }));
     }
     std::string clipboard_text() {
-        auto r = clipboard->read();
-        return r ? *r : "<unreadable>";
+        std::optional<Result<std::string>> r;
+        clipboard->read_text(Selection::Clipboard, [&](Result<std::string> t) { r = std::move(t); });
+        if (!wait_until([&] { return r.has_value(); }) || !*r) return "<unreadable>";
+        return **r;
     }
+    Status write(const std::string& text) { return clipboard->write_text(Selection::Clipboard, text, nullptr); }
+    Status chord(const char* text) { return keyboard->post_chord(*parse_key_chord(text)); }
 
     std::unique_ptr<TargetApp> app;
     std::shared_ptr<X11Connection> conn;
     std::unique_ptr<XTestKeyboard> keyboard;
-    PosixProcessRunner runner;
-    std::unique_ptr<XclipClipboard> clipboard;
+    std::unique_ptr<GtkSelections> clipboard;
 };
 
 TEST_F(KeyChords, ClipboardKeepsBytesExactlyAndOwnsTheSelectionWhenWritten) {
     EXPECT_EQ(clipboard_text(), "");  // nothing owns it yet
     for (const std::string& text : {kNonAscii, std::string("  spaced \n\tlines\n"), std::string(300000, 'z')}) {
-        ASSERT_TRUE(clipboard->write(text).ok());
+        ASSERT_TRUE(write(text).ok());
         EXPECT_EQ(clipboard_text(), text);
         // Taken now, not some time after the writer returned: another
         // owner that follows at once must win.
-        ASSERT_TRUE(clipboard->write(text).ok());
+        ASSERT_TRUE(write(text).ok());
         app->command("select label 4 9");
-        ASSERT_TRUE(keyboard->post_copy_chord().ok());
+        ASSERT_TRUE(chord("ctrl+c").ok());
         EXPECT_TRUE(wait_until([&] { return clipboard_text() == "quick"; }));
     }
 }
@@ -60,15 +64,15 @@ TEST_F(KeyChords, ClipboardKeepsBytesExactlyAndOwnsTheSelectionWhenWritten) {
 TEST_F(KeyChords, PasteInsertsTheClipboardAtTheCaret) {
     app->command("set entry ab");
     app->command("caret entry 1");
-    ASSERT_TRUE(clipboard->write(kNonAscii).ok());
-    ASSERT_TRUE(keyboard->post_paste_chord().ok());
+    ASSERT_TRUE(write(kNonAscii).ok());
+    ASSERT_TRUE(chord("ctrl+v").ok());
     EXPECT_TRUE(wait_until([&] { return app->text_of("entry") == "a" + kNonAscii + "b"; })) << app->text_of("entry");
 }
 
 TEST_F(KeyChords, CopyPutsTheSelectionOfALabelOnTheClipboard) {
-    ASSERT_TRUE(clipboard->write("before").ok());
+    ASSERT_TRUE(write("before").ok());
     app->command("select label 4 9");
-    ASSERT_TRUE(keyboard->post_copy_chord().ok());
+    ASSERT_TRUE(chord("ctrl+c").ok());
     EXPECT_TRUE(wait_until([&] { return clipboard_text() == "quick"; })) << clipboard_text();
 }
 
@@ -77,7 +81,7 @@ TEST_F(KeyChords, CopyWaitsUntilTheGrabbedSummonKeyIsReleased) {
     // come back to us and the clipboard would keep "before".
     testing::SummonKeyGrab grab;
     ASSERT_TRUE(grab.ok());
-    ASSERT_TRUE(clipboard->write("before").ok());
+    ASSERT_TRUE(write("before").ok());
     app->command("select label 10 15");
     testing::press_key("Control_L");
     testing::press_key("j");
@@ -86,20 +90,20 @@ TEST_F(KeyChords, CopyWaitsUntilTheGrabbedSummonKeyIsReleased) {
         testing::release_key("j");
         testing::release_key("Control_L");
     });
-    Status st = keyboard->post_copy_chord();
+    Status st = chord("ctrl+c");
     user.join();
     ASSERT_TRUE(st.ok()) << st.error();
     EXPECT_TRUE(wait_until([&] { return clipboard_text() == "brown"; })) << clipboard_text();
 }
 
 TEST_F(KeyChords, ModifiersTheUserStillHoldsDoNotJoinTheChord) {
-    ASSERT_TRUE(clipboard->write("before").ok());
+    ASSERT_TRUE(write("before").ok());
     app->command("set entry xy");
     app->command("caret entry 2");
-    ASSERT_TRUE(clipboard->write("+pasted").ok());
+    ASSERT_TRUE(write("+pasted").ok());
     testing::press_key("Shift_L");  // Control+Shift+V is not paste
     testing::press_key("Alt_L");
-    Status st = keyboard->post_paste_chord();
+    Status st = chord("ctrl+v");
     testing::release_key("Alt_L");
     testing::release_key("Shift_L");
     ASSERT_TRUE(st.ok());
@@ -108,8 +112,7 @@ TEST_F(KeyChords, ModifiersTheUserStillHoldsDoNotJoinTheChord) {
 
 TEST(KeyChordsWithoutDisplay, FailAsTheEventSource) {
     XTestKeyboard keyboard(nullptr);
-    EXPECT_EQ(keyboard.post_copy_chord().error(), "Failed to create event source");
-    EXPECT_EQ(keyboard.post_paste_chord().error(), "Failed to create event source");
+    EXPECT_EQ(keyboard.post_chord(*parse_key_chord("ctrl+c")).error(), "Failed to create event source");
 }
 
 }  // namespace

@@ -91,6 +91,7 @@ std::vector<platform::WindowEntry> SimDesktop::on_screen_windows() {
 
 std::optional<platform::FrontmostApp> SimDesktop::frontmost_application() {
     ++calls;
+    if (on_frontmost_query) on_frontmost_query();
     if (!frontmost) return std::nullopt;
     platform::FrontmostApp f = *frontmost;
     if (frontmost_name_override) f.name = *frontmost_name_override;
@@ -113,41 +114,108 @@ std::optional<platform::Point> SimDesktop::location() {
     return pointer;
 }
 
-Status SimDesktop::post_copy_chord() {
-    ++calls;
-    note("copy");
-    if (copy_failure) return error(*copy_failure);
-    ++copies;
-    if (frontmost)
-        if (SimApp* app = app_with_pid(frontmost->pid); app && app->selection) clipboard = *app->selection;
-    return {};
-}
+namespace {
 
-Status SimDesktop::post_paste_chord() {
+const char* selection_name(platform::Selection s) { return s == platform::Selection::Primary ? "primary" : "clipboard"; }
+
+}  // namespace
+
+Status SimDesktop::post_chord(const platform::KeyChord& chord) {
     ++calls;
-    note("paste");
-    if (paste_failure) return error(*paste_failure);
+    note("keys " + platform::to_string(chord));
+    if (before_chord) before_chord(chord);
+    const bool copy = chord.key == "c";
+    if (copy && copy_failure) return error(*copy_failure);
+    if (!copy && paste_failure) return error(*paste_failure);
     SimApp* app = frontmost ? app_with_pid(frontmost->pid) : nullptr;
-    pastes.push_back({app ? app->name : std::string(), clipboard});
+    if (copy) {
+        ++copies;
+        if (app && app->selection) {
+            clipboard = *app->selection;
+            clipboard_formats.clear();
+            clipboard_owner = platform::SelectionOwner{app->pid, app->name};
+        }
+        return {};
+    }
+    const bool from_primary = chord.key == "Insert";
+    pastes.push_back({app ? app->name : std::string(), from_primary ? primary : clipboard, platform::to_string(chord)});
+    // A copy: the callback may give the selection back, which drops the original.
+    if (auto served = on_served[from_primary ? 1 : 0]) served();
     return {};
 }
 
-Result<std::string> SimDesktop::read() {
+bool SimDesktop::keys_held() {
     ++calls;
-    ++clipboard_reads;
-    note("clipboard.read");
-    if (auto it = clipboard_read_failures.find(clipboard_reads); it != clipboard_read_failures.end())
-        return error(it->second);
-    return clipboard;
+    if (held_checks <= 0) return false;
+    --held_checks;
+    return true;
 }
 
-Status SimDesktop::write(std::string_view bytes) {
+void SimDesktop::save(platform::Selection selection, SaveDone done) {
     ++calls;
-    note(fmt::format("clipboard.write {}", bytes));
+    note(fmt::format("{}.save", selection_name(selection)));
+    platform::ClipboardContents c;
+    if (selection == platform::Selection::Primary) {
+        if (primary_owner) c.targets.push_back({"UTF8_STRING", "UTF8_STRING", 8, primary});
+    } else if (clipboard_owner || !clipboard.empty() || !clipboard_formats.empty()) {
+        c.targets.push_back({"UTF8_STRING", "UTF8_STRING", 8, clipboard});
+        c.targets.insert(c.targets.end(), clipboard_formats.begin(), clipboard_formats.end());
+    }
+    done(std::move(c));
+}
+
+Status SimDesktop::restore(platform::Selection selection, const platform::ClipboardContents& contents) {
+    ++calls;
+    ++restores;
+    const std::string text = platform::text_of(contents);
+    note(fmt::format("{}.restore {}", selection_name(selection), text));
+    if (clipboard_restore_failure) return error(*clipboard_restore_failure);
+    on_served[selection == platform::Selection::Primary ? 1 : 0] = nullptr;
+    const platform::SelectionOwner us{1, "OrvikAI"};
+    if (selection == platform::Selection::Primary) {
+        primary = text;
+        primary_owner = contents.targets.empty() ? std::nullopt : std::optional(us);
+        return {};
+    }
+    clipboard = text;
+    clipboard_formats.clear();
+    for (const auto& t : contents.targets)
+        if (!platform::is_text_target(t.name)) clipboard_formats.push_back(t);
+    clipboard_owner = contents.targets.empty() ? std::nullopt : std::optional(us);
+    return {};
+}
+
+void SimDesktop::read_text(platform::Selection selection, TextDone done) {
+    ++calls;
+    note(fmt::format("{}.read", selection_name(selection)));
+    if (selection == platform::Selection::Primary) return done(primary);
+    ++clipboard_reads;
+    if (auto it = clipboard_read_failures.find(clipboard_reads); it != clipboard_read_failures.end())
+        return done(error(it->second));
+    done(clipboard);
+}
+
+Status SimDesktop::write_text(platform::Selection selection, std::string_view text, std::function<void()> served) {
+    ++calls;
+    note(fmt::format("{}.write {}", selection_name(selection), text));
     if (clipboard_write_failure) return error(*clipboard_write_failure);
-    clipboard = std::string(bytes);
+    const platform::SelectionOwner us{1, "OrvikAI"};
+    on_served[selection == platform::Selection::Primary ? 1 : 0] = std::move(served);
+    if (selection == platform::Selection::Primary) {
+        primary = std::string(text);
+        primary_owner = us;
+        return {};
+    }
+    clipboard = std::string(text);
+    clipboard_formats.clear();
+    clipboard_owner = us;
     clipboard_writes.push_back(clipboard);
     return {};
+}
+
+std::optional<platform::SelectionOwner> SimDesktop::owner(platform::Selection selection) {
+    ++calls;
+    return selection == platform::Selection::Primary ? primary_owner : clipboard_owner;
 }
 
 Result<platform::ProcessOutput> SimDesktop::run(const platform::ProcessRequest& request) {
@@ -167,6 +235,24 @@ Status SimDesktop::activate(std::string_view name) {
     SimApp* app = app_named(name);
     if (!app) return error(fmt::format("Failed to activate app {}: application isn't running", name));
     bring_to_front(app->pid);
+    return {};
+}
+
+Status SimDesktop::activate_window(std::string_view window_id, std::string_view name) {
+    ++calls;
+    note(fmt::format("activate window {}", window_id));
+    activations.emplace_back(name);
+    if (auto it = activation_failures.find(name); it != activation_failures.end()) return error(it->second);
+    auto at = std::find_if(windows.begin(), windows.end(), [&](const platform::WindowEntry& w) {
+        auto* n = std::get_if<std::int64_t>(&w.number);
+        return n && std::to_string(*n) == window_id;
+    });
+    if (at == windows.end()) return error(fmt::format("Failed to activate app {}: the window is gone", name));
+    const std::int64_t pid = std::get<std::int64_t>(at->owner_pid);
+    std::rotate(windows.begin(), at, at + 1);
+    SimApp* app = app_with_pid(static_cast<std::int32_t>(pid));
+    frontmost = platform::FrontmostApp{static_cast<std::int32_t>(pid),
+                                       app ? std::optional<std::string>(app->name) : std::nullopt, std::string(window_id)};
     return {};
 }
 
@@ -193,6 +279,11 @@ void SimDesktop::sleep_for(std::chrono::milliseconds duration) {
     ++calls;
     note(fmt::format("sleep {}", duration.count()));
     sleeps.push_back(duration);
+}
+
+void SimDesktop::after(std::chrono::milliseconds delay, std::function<void()> fn) {
+    sleep_for(delay);
+    fn();
 }
 
 }  // namespace orvik::testing

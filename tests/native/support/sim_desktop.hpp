@@ -98,22 +98,31 @@ public:
     platform::ElementRef system_wide() override;
     // platform::Pointer
     std::optional<platform::Point> location() override;
-    // platform::Keyboard
-    Status post_copy_chord() override;
-    Status post_paste_chord() override;
-    // platform::Clipboard
-    Result<std::string> read() override;
-    Status write(std::string_view bytes) override;
+    // platform::Keyboard: a chord on "c" copies, on "v" pastes the clipboard,
+    // on "Insert" pastes the primary selection.
+    Status post_chord(const platform::KeyChord& chord) override;
+    // Counts down `held_checks`: the user lets go after that many checks.
+    bool keys_held() override;
+    int held_checks = 0;
+    // platform::Clipboard: callbacks run at once.
+    void save(platform::Selection selection, SaveDone done) override;
+    Status restore(platform::Selection selection, const platform::ClipboardContents& contents) override;
+    void read_text(platform::Selection selection, TextDone done) override;
+    Status write_text(platform::Selection selection, std::string_view text, std::function<void()> on_served) override;
+    std::optional<platform::SelectionOwner> owner(platform::Selection selection) override;
     // platform::ProcessRunner
     Result<platform::ProcessOutput> run(const platform::ProcessRequest& request) override;
     // platform::AppActivator
     Status activate(std::string_view name) override;
+    Status activate_window(std::string_view window_id, std::string_view name) override;
     // platform::PermissionService
     bool accessibility_trusted(bool prompt) override;
     bool screen_capture_allowed() override;
     void open_privacy_pane(platform::PrivacyPane pane) override;
     // platform::Clock
     void sleep_for(std::chrono::milliseconds duration) override;
+    // Journaled as "sleep N"; runs `fn` at once.
+    void after(std::chrono::milliseconds delay, std::function<void()> fn) override;
 
     // The desktop's state.
     std::vector<SimApp> apps;
@@ -123,12 +132,26 @@ public:
     std::optional<std::optional<std::string>> frontmost_name_override;
     SimElementRef system_wide_element;
     std::optional<platform::Point> pointer;
+    // The clipboard: its text, and the other formats it holds beside it.
     std::string clipboard;
+    std::vector<platform::ClipboardTarget> clipboard_formats;
+    std::optional<platform::SelectionOwner> clipboard_owner;
+    // The primary selection and its owner.
+    std::string primary;
+    std::optional<platform::SelectionOwner> primary_owner;
+    // Called (then kept) at each paste of a text we wrote.
+    std::function<void()> on_served[2];
+    // Runs when the chord is posted, before it has its effect (another
+    // window snatching the focus, say).
+    std::function<void(const platform::KeyChord&)> before_chord;
+    // Runs before each focus check of the workspace.
+    std::function<void()> on_frontmost_query;
 
     // Scripted failures (the text the seam answers).
-    // The reads (1-based) that fail, with their text.
+    // The text reads (1-based) that fail, with their text.
     std::map<int, std::string> clipboard_read_failures;
     std::optional<std::string> clipboard_write_failure;
+    std::optional<std::string> clipboard_restore_failure;
     std::optional<std::string> copy_failure;
     std::optional<std::string> paste_failure;
     std::map<std::string, std::string, std::less<>> activation_failures;
@@ -150,11 +173,13 @@ public:
     struct Paste {
         std::string app;
         std::string text;
+        std::string chord;
     };
     std::vector<Paste> pastes;
     int copies = 0;
     int clipboard_reads = 0;
     std::vector<std::string> clipboard_writes;
+    int restores = 0;
     // Every seam call, element calls included.
     long calls = 0;
 

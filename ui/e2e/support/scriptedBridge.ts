@@ -223,6 +223,7 @@ export function installScriptedBridge(script: BridgeScript): void {
       dispatch("window_hidden", null);
       return null;
     },
+    "clipboard.write_text": () => null,
     set_theme_preference: (args) => {
       dispatch("theme_preference_changed", args.theme);
       return null;

@@ -33,6 +33,7 @@ export function installPanelNative(
     "window.screenshot": ({ windowId }) => `/tmp/orvik/window-${String(windowId)}.png`,
     read_screenshot_as_base64: () => "iVBORw0KGgo=",
     insert_text: () => null,
+    "clipboard.write_text": () => null,
     hide_window: () => null,
     resize_window: () => null,
     ...handlers,

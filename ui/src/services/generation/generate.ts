@@ -1,6 +1,7 @@
 // Answer generation: one POST to /api/generate whose body streams back as Markdown.
 
 import type { HttpResponse } from "../../bridge/http";
+import { clipboard } from "../../bridge/clipboard";
 import { hideWindow, insertText } from "../../bridge/program";
 import { reportFailure, trackEvent } from "../analytics";
 import { appendPromptHistory, type HistoryEntry } from "../promptHistory";
@@ -110,13 +111,19 @@ async function run(input: GenerationInput, hooks: GenerationHooks): Promise<void
   const answer = await readAnswer(response, input, hooks);
   if (answer === null) return;
 
-  hooks.recorded(await appendPromptHistory(prompt));
-  if (mode === "quick-question") {
-    hooks.answered({ prompt, answer, createdAt: Date.now() });
+  if (mode === "insert") {
+    // The answer must reach the user whatever becomes of the history.
+    hooks.recorded(await appendPromptHistory(prompt).catch((error: unknown) => {
+      reportFailure("Error saving prompt history", error);
+      return null;
+    }));
+    await insertAnswer(answer, hooks);
     return;
   }
-  await insertAnswer(answer, hooks);
+  hooks.recorded(await appendPromptHistory(prompt));
+  hooks.answered({ prompt, answer, createdAt: Date.now() });
 }
+
 
 async function release(response: HttpResponse): Promise<void> {
   await response.body.cancel().catch(() => undefined);
@@ -165,7 +172,7 @@ async function insertAnswer(answer: string, hooks: GenerationHooks): Promise<voi
     reportFailure("Error inserting text", error);
   }
   // The answer must not be lost: it goes to the clipboard and the panel steps aside.
-  await navigator.clipboard.writeText(answer).catch(() => undefined);
+  await clipboard.writeText(answer).catch((error: unknown) => reportFailure("Error copying the answer", error));
   hooks.clearPrompt();
   await hideWindow().catch(() => undefined);
 }

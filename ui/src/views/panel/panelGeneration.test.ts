@@ -17,7 +17,6 @@ let analytics: RecordingServer;
 let native: PanelNative;
 let model: PanelModel;
 let stop: () => void;
-let clipboard: string[];
 
 beforeAll(async () => {
   [service, analytics] = await Promise.all([startScriptedService(), startRecordingServer()]);
@@ -31,11 +30,6 @@ beforeEach(() => {
   service.fallback["/api/me"] = { json: { email: "ada@example.org" } };
   service.fallback["/api/presets"] = { json: { presets: [] } };
   analytics.requests.length = 0;
-  clipboard = [];
-  Object.defineProperty(navigator, "clipboard", {
-    configurable: true,
-    value: { writeText: async (text: string) => void clipboard.push(text) },
-  });
 });
 afterEach(() => {
   stop?.();
@@ -209,7 +203,7 @@ describe("insert mode", () => {
       selectedText: null,
       appName: "Gedit",
     });
-    expect(clipboard).toEqual([]);
+    expect(native.callsOf("clipboard.write_text")).toEqual([]);
   });
 
   it("falls back to the clipboard and hides the panel when insertion fails", async () => {
@@ -223,13 +217,56 @@ describe("insert mode", () => {
     model.summon(INSERT);
     service.queue("/api/generate", { body: "the answer" });
     await ask("write");
-    expect(clipboard).toEqual(["the answer"]);
+    expect(native.callsOf("clipboard.write_text")).toEqual([{ text: "the answer" }]);
     expect(native.callsOf("hide_window")).toEqual([{}]);
     expect(state().prompt).toBe("");
     await eventually(() =>
       expect(errorReports(analytics)).toEqual([
         { name: "Error inserting text", message: "Native paste failed: Failed to create key down event" },
       ]),
+    );
+  });
+
+  it("reports a clipboard fallback that fails, and still hides the panel", async () => {
+    await startPanel({
+      handlers: {
+        insert_text: () => {
+          throw new Error("The window of gedit did not take the focus back; nothing was pasted");
+        },
+        "clipboard.write_text": () => {
+          throw new Error("Failed to own the CLIPBOARD selection");
+        },
+      },
+    });
+    model.summon(INSERT);
+    service.queue("/api/generate", { body: "the answer" });
+    await ask("write");
+    expect(native.callsOf("hide_window")).toEqual([{}]);
+    await eventually(() =>
+      expect(errorReports(analytics)).toEqual([
+        { name: "Error inserting text", message: "The window of gedit did not take the focus back; nothing was pasted" },
+        { name: "Error copying the answer", message: "Failed to own the CLIPBOARD selection" },
+      ]),
+    );
+  });
+
+  it("inserts the answer even when the prompt history cannot be written, and reports that", async () => {
+    await startPanel({
+      handlers: {
+        "store.set": ({ key }) => {
+          if (key === "promptHistory") throw new Error("disk full");
+          return null;
+        },
+      },
+    });
+    model.summon(INSERT);
+    service.queue("/api/generate", { body: "the answer" });
+    await ask("write");
+    expect(native.callsOf("insert_text")).toEqual([{ text: "the answer" }]);
+    expect(native.callsOf("clipboard.write_text")).toEqual([]);
+    expect(state()).toMatchObject({ prompt: "", running: false });
+    await eventually(() =>
+      expect(errorReports(analytics)).toEqual([{ name: "Error saving prompt history", message: "disk full" }]),
     );
   });
 });

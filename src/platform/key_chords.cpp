@@ -1,0 +1,125 @@
+#include "platform/key_chords.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+
+#include "base/stderr_line.hpp"
+#include "base/try.hpp"
+
+namespace orvik::platform {
+namespace {
+
+std::string lower(std::string_view s) {
+    std::string out(s);
+    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
+    return out;
+}
+
+KeyChord chord(bool shift, std::string key, bool control = true) {
+    KeyChord k;
+    k.control = control;
+    k.shift = shift;
+    k.key = std::move(key);
+    return k;
+}
+
+struct BuiltIn {
+    std::string_view name;  // lower case, as WM_CLASS names it
+    bool primary_only;      // pastes the primary selection only; has no safe copy chord
+};
+
+// Terminals: Control+Shift+C / Control+Shift+V, or Shift+Insert from the
+// primary selection for those that paste nothing else by default.
+constexpr std::array<BuiltIn, 17> kTerminals{{
+    {"gnome-terminal", false}, {"gnome-terminal-server", false}, {"konsole", false},  {"xfce4-terminal", false},
+    {"tilix", false},          {"terminator", false},            {"kitty", false},    {"alacritty", false},
+    {"wezterm", false},        {"org.wezfurlong.wezterm", false}, {"st", false},      {"st-256color", false},
+    {"xterm", true},           {"uxterm", true},                 {"urxvt", true},     {"rxvt", true},
+    {"urxvt-unicode", true},
+}};
+
+AppChords built_in(std::string_view app_name) {
+    const std::string name = lower(app_name);
+    for (const BuiltIn& t : kTerminals) {
+        if (t.name != name) continue;
+        if (t.primary_only) return AppChords{std::nullopt, chord(true, "Insert", false), Selection::Primary};
+        return AppChords{chord(true, "c"), chord(true, "v"), Selection::Clipboard};
+    }
+    return AppChords{chord(false, "c"), chord(false, "v"), Selection::Clipboard};
+}
+
+const Json* user_entry(std::string_view app_name, const Json& user) {
+    if (!user.is_object()) return nullptr;
+    const std::string name = lower(app_name);
+    for (auto it = user.begin(); it != user.end(); ++it)
+        if (lower(it.key()) == name) return &it.value();
+    return nullptr;
+}
+
+Result<AppChords> from_user(const Json& entry, AppChords base) {
+    if (entry.is_string()) {
+        base.paste = ORVIK_TRY(parse_key_chord(entry.get<std::string>()));
+        return base;
+    }
+    if (!entry.is_object()) return error("expected a chord text or an object");
+    if (auto p = entry.find("paste"); p != entry.end()) {
+        if (!p->is_string()) return error("`paste` is not a text");
+        base.paste = ORVIK_TRY(parse_key_chord(p->get<std::string>()));
+    }
+    if (auto c = entry.find("copy"); c != entry.end()) {
+        if (c->is_null()) base.copy.reset();
+        else if (c->is_string()) base.copy = ORVIK_TRY(parse_key_chord(c->get<std::string>()));
+        else return error("`copy` is neither a text nor null");
+    }
+    if (auto s = entry.find("selection"); s != entry.end()) {
+        if (*s == "clipboard") base.paste_from = Selection::Clipboard;
+        else if (*s == "primary") base.paste_from = Selection::Primary;
+        else return error("`selection` is neither \"clipboard\" nor \"primary\"");
+    }
+    return base;
+}
+
+}  // namespace
+
+Result<KeyChord> parse_key_chord(std::string_view text) {
+    KeyChord k;
+    std::size_t start = 0;
+    for (;;) {
+        std::size_t plus = text.find('+', start);
+        std::string_view part = text.substr(start, plus == std::string_view::npos ? std::string_view::npos : plus - start);
+        if (part.empty()) return error("Invalid key chord `" + std::string(text) + "`");
+        if (plus == std::string_view::npos) {
+            k.key = std::string(part);
+            return k;
+        }
+        const std::string mod = lower(part);
+        if (mod == "ctrl" || mod == "control") k.control = true;
+        else if (mod == "shift") k.shift = true;
+        else if (mod == "alt") k.alt = true;
+        else if (mod == "super") k.super = true;
+        else return error("Invalid key chord `" + std::string(text) + "`: unknown modifier `" + std::string(part) + "`");
+        start = plus + 1;
+    }
+}
+
+std::string to_string(const KeyChord& k) {
+    std::string s;
+    if (k.control) s += "ctrl+";
+    if (k.shift) s += "shift+";
+    if (k.alt) s += "alt+";
+    if (k.super) s += "super+";
+    return s + k.key;
+}
+
+AppChords chords_for(std::string_view app_name, const Json& user_chords) {
+    AppChords base = built_in(app_name);
+    const Json* entry = user_entry(app_name, user_chords);
+    if (!entry) return base;
+    auto mine = from_user(*entry, base);
+    if (mine) return *mine;
+    stderr_line("Ignoring the key chords set for " + std::string(app_name) + ": ", mine.error());
+    return base;
+}
+
+}  // namespace orvik::platform

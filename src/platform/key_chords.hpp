@@ -1,0 +1,50 @@
+// Which keys copy and paste in an application. Most take Control+C and
+// Control+V; in a terminal Control+C interrupts the running job, so terminals
+// get their own chords, and those that paste only the primary selection
+// (xterm, urxvt) are pasted through it. The user may override the chords per
+// application in the settings store.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/json.hpp"
+#include "base/result.hpp"
+#include "platform/clipboard.hpp"
+
+namespace orvik::platform {
+
+struct KeyChord {
+    bool control = false;
+    bool shift = false;
+    bool alt = false;
+    bool super = false;
+    std::string key;  // a key name: "c", "v", "Insert"
+
+    bool operator==(const KeyChord&) const = default;
+};
+
+// "ctrl+shift+v", "Shift+Insert": modifiers (ctrl/control, shift, alt, super)
+// then one key, case-insensitive for the modifiers.
+Result<KeyChord> parse_key_chord(std::string_view text);
+std::string to_string(const KeyChord& chord);
+
+struct AppChords {
+    // nullopt: the application has no copy chord that is safe to send.
+    std::optional<KeyChord> copy;
+    KeyChord paste;
+    // The selection the paste chord takes its text from.
+    Selection paste_from = Selection::Clipboard;
+};
+
+// The store key holding the user's chords: an object from application name
+// (as the window list names it, compared without case) to a chord text, or to
+// {"paste": "...", "copy": "..." or null, "selection": "clipboard"|"primary"}.
+inline constexpr std::string_view kKeyChordsStoreKey = "keyChords";
+
+// The chords for `app_name`: the user's entry when it is well formed, else
+// the built-in table, else Control+C / Control+V.
+AppChords chords_for(std::string_view app_name, const Json& user_chords = Json());
+
+}  // namespace orvik::platform
