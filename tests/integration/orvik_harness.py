@@ -31,6 +31,17 @@ def free_port():
         return s.getsockname()[1]
 
 
+def recording_browser():
+    """An xdg-open of our own that records the addresses the program opens: the
+    environment that puts it first on PATH, and the file it appends them to."""
+    bin_dir = tempfile.mkdtemp(prefix="orvik-browser-")
+    opened = os.path.join(bin_dir, "opened")
+    with open(os.path.join(bin_dir, "xdg-open"), "w") as f:
+        f.write(f'#!/bin/sh\nprintf "%s\\n" "$1" >> "{opened}"\n')
+    os.chmod(os.path.join(bin_dir, "xdg-open"), 0o755)
+    return {"PATH": bin_dir + os.pathsep + os.environ["PATH"]}, opened
+
+
 class ChildProcess:
     """A process a test starts in `start()` (which sets `process`) and that leaving its
     `with` block stops: terminated, then killed if it will not go."""

@@ -6,7 +6,6 @@ goes on answering while the keyring keeps it waiting."""
 import os
 import signal
 import subprocess
-import tempfile
 import unittest
 
 import orvik_harness as h
@@ -56,12 +55,8 @@ class StandinKeyring(unittest.TestCase):
 
 class LateKeyring(StandinKeyring):
     def test_a_sign_in_after_a_failed_lookup_survives_a_restart(self):
-        bin_dir = tempfile.mkdtemp(prefix="orvik-browser-")
-        opened = os.path.join(bin_dir, "opened")
-        with open(os.path.join(bin_dir, "xdg-open"), "w") as f:
-            f.write(f'#!/bin/sh\nprintf "%s\\n" "$1" >> "{opened}"\n')
-        os.chmod(os.path.join(bin_dir, "xdg-open"), 0o755)
-        app = completed_app({"PATH": bin_dir + os.pathsep + os.environ["PATH"]})
+        browser_env, opened = h.recording_browser()
+        app = completed_app(browser_env)
         app.keep_home = True
         state = os.path.join(app.home, "sessions.sqlite")
 

@@ -103,12 +103,8 @@ class FirstRun(unittest.TestCase):
         self.assertIn("listening on", self.service.stdout.readline())
 
         # A browser of our own: it records the address the program opens.
-        bin_dir = tempfile.mkdtemp(prefix="orvik-browser-")
-        self.opened = os.path.join(bin_dir, "opened")
-        with open(os.path.join(bin_dir, "xdg-open"), "w") as f:
-            f.write(f'#!/bin/sh\nprintf "%s\\n" "$1" >> "{self.opened}"\n')
-        os.chmod(os.path.join(bin_dir, "xdg-open"), 0o755)
-        self.app = h.App(extra_env={"PATH": bin_dir + os.pathsep + os.environ["PATH"]})
+        browser_env, self.opened = h.recording_browser()
+        self.app = h.App(extra_env=browser_env)
 
     def opened_url(self):
         if not os.path.exists(self.opened):

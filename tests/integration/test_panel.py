@@ -164,12 +164,8 @@ class PanelTest(unittest.TestCase):
 class SignInAndAsk(PanelTest):
     def test_sign_in_through_the_key_exchange_then_a_streamed_question_and_a_follow_up(self):
         # A browser of our own: it records the address the program opens.
-        bin_dir = tempfile.mkdtemp(prefix="orvik-browser-")
-        opened = os.path.join(bin_dir, "opened")
-        with open(os.path.join(bin_dir, "xdg-open"), "w") as f:
-            f.write(f'#!/bin/sh\nprintf "%s\\n" "$1" >> "{opened}"\n')
-        os.chmod(os.path.join(bin_dir, "xdg-open"), 0o755)
-        app = completed_app({"PATH": bin_dir + os.pathsep + os.environ["PATH"]})
+        browser_env, opened = h.recording_browser()
+        app = completed_app(browser_env)
 
         with Service() as service, app:
             panel = Panel(app)

@@ -27,16 +27,6 @@ def signed_in(update=("Check for updates", True)):
             ("Settings", True), ("Log out", True), ("Quit", True)]
 
 
-def recording_browser():
-    """An xdg-open of our own that records the addresses the program opens."""
-    bin_dir = tempfile.mkdtemp(prefix="orvik-browser-")
-    opened = os.path.join(bin_dir, "opened")
-    with open(os.path.join(bin_dir, "xdg-open"), "w") as f:
-        f.write(f'#!/bin/sh\nprintf "%s\\n" "$1" >> "{opened}"\n')
-    os.chmod(os.path.join(bin_dir, "xdg-open"), 0o755)
-    return bin_dir, opened
-
-
 def read(path):
     with open(path) as f:
         return f.read()
@@ -81,8 +71,8 @@ class TrayMenu(unittest.TestCase):
         enable_accessibility(True)
 
     def test_the_menu_follows_sign_in_log_out_and_the_update_state(self):
-        bin_dir, opened = recording_browser()
-        app = h.App(extra_env={"PATH": bin_dir + os.pathsep + os.environ["PATH"]})
+        browser_env, opened = h.recording_browser()
+        app = h.App(extra_env=browser_env)
         app.write_store({"welcomeCompleted": True})
         with Watcher() as watcher, Service(), app:
             item = watcher.wait_item()
