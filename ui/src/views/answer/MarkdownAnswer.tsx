@@ -1,4 +1,5 @@
 import { memo, useLayoutEffect, useRef } from "react";
+import { timed } from "../../services/pageTiming";
 import { AnswerRenderer, type AnswerHtml } from "./renderMarkdown";
 import "./answer.css";
 
@@ -42,7 +43,8 @@ export const MarkdownAnswer = memo(function MarkdownAnswer({ text }: { text: str
   useLayoutEffect(() => {
     renderer.current ??= new AnswerRenderer();
     dom.current ??= new AnswerDom(element.current!);
-    dom.current.show(renderer.current.render(text));
+    const html = renderer.current.render(text);
+    timed("answer: DOM", () => dom.current!.show(html));
   }, [text]);
   return <div ref={element} className="answer" data-answer />;
 });

@@ -3,6 +3,7 @@
 
 import DOMPurify from "dompurify";
 import { Lexer, Marked, Parser, type Links, type Token, type TokensList } from "marked";
+import { timed } from "../../services/pageTiming";
 
 const markdown = new Marked({ gfm: true, breaks: false, pedantic: false, async: false });
 
@@ -48,17 +49,17 @@ const SANITIZE = {
 };
 
 function sanitize(html: string): string {
-  return purifier.sanitize(html, SANITIZE);
+  return timed("answer: sanitise", () => purifier.sanitize(html, SANITIZE));
 }
 
 function lex(source: string, knownLinks: Links): TokensList {
   const lexer = new Lexer({ ...markdown.defaults });
   Object.assign(lexer.tokens.links, knownLinks);
-  return lexer.lex(source);
+  return timed("answer: lex", () => lexer.lex(source));
 }
 
 function tokensToHtml(tokens: Token[]): string {
-  return sanitize(Parser.parse(tokens, { ...markdown.defaults }));
+  return sanitize(timed("answer: html", () => Parser.parse(tokens, { ...markdown.defaults })));
 }
 
 /** The answer's Markdown as sanitised HTML. */
