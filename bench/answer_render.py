@@ -2,7 +2,7 @@
 """Render cost of a streamed answer in the real program's web view.
 
 Streams a 50 KB Markdown answer in 100-byte chunks from the reference service into the
-prompt panel, then the same text again with its chunks handed to the page as one (the
+prompt panel, summoned on screen over a target window, then the same text again with its chunks handed to the page as one (the
 anchor: one render of the final text). Reports two different things:
 
 - page work: the page's busy time, summed from spans the page records while the benchmark
@@ -15,7 +15,8 @@ anchor: one render of the final text). Reports two different things:
   and the scroll follower's later frame callbacks are not page work in this sense; the
   breakdown lists the scroll follower separately.
 - latency: from each chunk's arrival to the first change of the answer's DOM after it,
-  which includes the wait for the once-a-frame render.
+  which includes the wait for the once-a-frame render (for the one render: to the last
+  change, the one that shows the text).
 
 WebKit's clock has a resolution of about 1 ms here, so single spans are rounded; sums over
 hundreds of spans are not biased by it.
@@ -24,7 +25,10 @@ Run inside a desktop session with the test build, in a private network namespace
 reference service binds its fixed port):
   unshare -n sh -c 'ip link set lo up && tests/integration/desktop-session.sh -- env \
       ORVIK_BINARY=build/test/src/main/orvik-ai ORVIK_BUILD_DIR=build/test python3 bench/answer_render.py'
-With ORVIK_BENCH_PROFILE set it also prints the per-phase breakdown.
+With ORVIK_BENCH_PROFILE set it also prints the per-phase breakdown (exclusive time of each
+span: the time of nested spans is counted to them, not to the span around them); with
+ORVIK_BENCH_SPANS=FILE it writes the raw spans there; with ORVIK_BENCH_SHOT=NAME it writes a
+screenshot of the panel with the streamed answer to the test output folder.
 """
 
 import json
@@ -39,7 +43,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "integration"))
 
 import orvik_harness as h  # noqa: E402
-from target_app import enable_accessibility  # noqa: E402
+from target_app import Target, enable_accessibility, summon_key  # noqa: E402
 from test_panel import Panel, Service, clear_credential, completed_app, store_credential  # noqa: E402
 
 ANSWER_BYTES = 50_000
@@ -91,6 +95,16 @@ new MutationObserver((records) => {
   if (!records.some((r) => r.target.closest && r.target.closest('[data-answer]'))) return;
   bench.changes.push(performance.now());
 }).observe(document, { subtree: true, childList: true, characterData: true });
+// Where the answer's DOM change spends its time.
+const sub = (proto, method, name) => {
+  const inner = proto[method];
+  proto[method] = function (...args) { const s = performance.now(); try { return inner.apply(this, args); } finally { performance.measure(name, { start: s, end: performance.now() }); } };
+};
+sub(Element.prototype, 'insertAdjacentHTML', 'answer DOM: parse and insert HTML');
+sub(Element.prototype, 'replaceChildren', 'answer DOM: clear');
+sub(Element.prototype, 'remove', 'answer DOM: remove nodes');
+sub(Element.prototype, 'append', 'answer DOM: append nodes');
+sub(Document.prototype, 'importNode', 'answer DOM: import nodes');
 // The scroll follower works in resize observer and animation frame callbacks after the render.
 const follow = (name, ms) => performance.measure(name, { start: ms, end: performance.now() });
 const raf = window.requestAnimationFrame;
@@ -194,9 +208,14 @@ def run():
     state = os.path.join(tempfile.mkdtemp(prefix="orvik-bench-"), "sessions.sqlite")
     with Service(state) as service:
         store_credential(service.call("POST", "/__test/session", {})["credential"])
-        with completed_app() as app:
+        with completed_app() as app, Target(x=1300, y=700) as target:
             panel = Panel(app)
             panel.wait_view("prompt")
+            # On screen, as users see it: a hidden page gets no frames, so no paint, resize
+            # observers or scroll follower.
+            target.activate()
+            summon_key()
+            h.wait_for(lambda: h.x_window_ids("Orvik AI"), what="the panel on screen")
             panel.click("[data-picker='action'] > button")
             panel.click_text("[role='menuitem']", "Quick Question")
             app.execute(INSTRUMENT)
@@ -214,6 +233,8 @@ def run():
                 return app.execute(TAKE), cpu_seconds(web) - before
 
             streamed, streamed_cpu = ask({"body": text, "chunk_size": CHUNK_BYTES, "delay_ms": CHUNK_GAP_MS}, False)
+            if os.environ.get("ORVIK_BENCH_SHOT"):
+                print("screenshot:", app.screenshot(os.environ["ORVIK_BENCH_SHOT"], title="Orvik AI"))
             # A different first line, so the answer is rendered afresh rather than found unchanged.
             whole, whole_cpu = ask({"body": "Once more.\n\n" + text[:-12]}, True)
             assert len(whole["arrivals"]) == 1, whole["arrivals"]
@@ -221,7 +242,8 @@ def run():
 
     work, latency = per_chunk(streamed)
     one_render = busy(whole["spans"], float("-inf"), float("inf"))
-    one_latency = per_chunk(whole)[1]
+    # The one render's DOM change that shows the final text is the last one.
+    one_latency = [max(whole["changes"]) - whole["arrivals"][0]] if whole["changes"] else []
     report = {
         "answer_bytes": len(text.encode()),
         "chunk_bytes": CHUNK_BYTES,
@@ -239,6 +261,9 @@ def run():
         "final_text_shown": bool(shown),
         "load_average": os.getloadavg()[0],
     }
+    if os.environ.get("ORVIK_BENCH_SPANS"):
+        with open(os.environ["ORVIK_BENCH_SPANS"], "w") as f:
+            json.dump({"streamed": streamed, "one_render": whole}, f)
     if os.environ.get("ORVIK_BENCH_PROFILE"):
         report["breakdown_streamed"] = breakdown(streamed)
         report["breakdown_one_render"] = breakdown(whole)

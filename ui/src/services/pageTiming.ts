@@ -18,3 +18,12 @@ export function timed<T>(name: string, work: () => T): T {
     performance.measure(name, { start, end: performance.now() });
   }
 }
+
+/** The start of a span that ends elsewhere (a render and its effects); null while timing is off. */
+export function spanStart(): number | null {
+  return typeof window !== "undefined" && window.__orvikTiming === true ? performance.now() : null;
+}
+
+export function spanEnd(name: string, start: number | null): void {
+  if (start !== null) performance.measure(name, { start, end: performance.now() });
+}
