@@ -242,6 +242,8 @@ def run():
 
     work, latency = per_chunk(streamed)
     one_render = busy(whole["spans"], float("-inf"), float("inf"))
+    # The render that shows the final text, without the one before it that clears the last answer.
+    final_render = max((s for s in whole["spans"] if s[0] == "answer: render"), key=lambda s: s[1])[2]
     # The one render's DOM change that shows the final text is the last one.
     one_latency = [max(whole["changes"]) - whole["arrivals"][0]] if whole["changes"] else []
     report = {
@@ -253,6 +255,7 @@ def run():
         "arrival_to_dom_latency_ms": figures(latency),
         "streamed_total_page_work_ms": round(sum(work), 1),
         "one_render_of_final_text_ms": round(one_render, 1),
+        "of_which_the_render_showing_it_ms": round(final_render, 1),
         "one_render_arrival_to_dom_ms": round(one_latency[0], 1) if one_latency else None,
         "total_over_one_render": round(sum(work) / one_render, 2) if one_render else None,
         # Whole-process CPU, idle work and the request itself included.

@@ -1,9 +1,48 @@
 import { timed } from "../../services/pageTiming";
 import type { AnswerUpdate } from "./renderMarkdown";
 
+function sameElement(a: Element, b: Element): boolean {
+  if (a.nodeName !== b.nodeName || a.attributes.length !== b.attributes.length) return false;
+  for (const { name, value } of b.attributes) if (a.getAttribute(name) !== value) return false;
+  return true;
+}
+
+/**
+ * Makes `parent`'s children from `start` on equal to `incoming`, keeping the nodes that
+ * already match and changing text in place. Taking nodes out of a page that has been
+ * drawn is slow in WebKit (each one invalidates what it covered), so a growing block
+ * keeps its nodes and only the changed ones are replaced.
+ */
+function morphChildren(parent: Node, start: number, incoming: Node[]): void {
+  let at = start;
+  for (const [index, next] of incoming.entries()) {
+    const current = parent.childNodes[at] ?? null;
+    if (current === null) {
+      // New nodes go in at once: one insertion is far cheaper than one per node.
+      const rest = document.createDocumentFragment();
+      rest.append(...incoming.slice(index));
+      parent.appendChild(rest);
+      return;
+    } else if (current.nodeType === Node.TEXT_NODE && next.nodeType === Node.TEXT_NODE) {
+      if ((current as Text).data !== (next as Text).data) (current as Text).data = (next as Text).data;
+    } else if (
+      current.nodeType === Node.ELEMENT_NODE &&
+      next.nodeType === Node.ELEMENT_NODE &&
+      sameElement(current as Element, next as Element)
+    ) {
+      morphChildren(current, 0, [...next.childNodes]);
+    } else {
+      parent.replaceChild(next, current);
+    }
+    at += 1;
+  }
+  while (parent.childNodes.length > at) parent.lastChild!.remove();
+}
+
 /**
  * Keeps an element's content equal to a growing answer while touching only what changed:
- * final nodes are appended once, and only the live nodes are replaced.
+ * final nodes are never touched again, and the nodes after them follow the new final and
+ * live blocks.
  */
 export class AnswerDom {
   #element: HTMLElement;
@@ -22,12 +61,9 @@ export class AnswerDom {
         this.#epoch = epoch;
         this.#finalNodes = 0;
       }
-      while (element.childNodes.length > this.#finalNodes) element.lastChild!.remove();
-      if (final) {
-        element.append(final);
-        this.#finalNodes = element.childNodes.length;
-      }
-      element.append(live);
+      const finalNodes = final ? [...final.childNodes] : [];
+      morphChildren(element, this.#finalNodes, [...finalNodes, ...live.childNodes]);
+      this.#finalNodes += finalNodes.length;
     });
   }
 }
