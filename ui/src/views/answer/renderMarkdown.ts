@@ -145,7 +145,7 @@ export class AnswerRenderer {
     const text = answer.includes("\r") ? answer.replace(/\r\n?/g, "\n") : answer;
     if (!text.startsWith(this.#source)) this.#reset();
     const final: Token[][] = [];
-    if (!LINK_DEFINITION.test(text)) {
+    if (!(text.includes("]:") && LINK_DEFINITION.test(text))) {
       // Long tails go through prefixes ending at line ends, keeping only their final blocks.
       for (;;) {
         const end = text.indexOf("\n", this.#source.length + LEX_STEP);
