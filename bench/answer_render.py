@@ -105,12 +105,13 @@ sub(Element.prototype, 'replaceChildren', 'answer DOM: clear');
 sub(Element.prototype, 'remove', 'answer DOM: remove nodes');
 sub(Element.prototype, 'append', 'answer DOM: append nodes');
 sub(Document.prototype, 'importNode', 'answer DOM: import nodes');
-// The scroll follower works in resize observer and animation frame callbacks after the render.
+// The scroll follower works in resize observer and animation frame callbacks after the render
+// (the panel's width watch is a resize observer too).
 const follow = (name, ms) => performance.measure(name, { start: ms, end: performance.now() });
 const raf = window.requestAnimationFrame;
 window.requestAnimationFrame = (cb) => raf((t) => { const s = performance.now(); try { cb(t); } finally { follow('scroll follower: frame', s); } });
 const RO = window.ResizeObserver;
-window.ResizeObserver = class extends RO { constructor(cb) { super((...a) => { const s = performance.now(); try { cb(...a); } finally { follow('scroll follower: resize', s); } }); } };
+window.ResizeObserver = class extends RO { constructor(cb) { super((...a) => { const s = performance.now(); try { cb(...a); } finally { follow('resize observers (scroll follower, panel width)', s); } }); } };
 """
 
 TAKE = r"""
