@@ -18,6 +18,10 @@ anchor: one render of the final text). Reports two different things:
   which includes the wait for the once-a-frame render (for the one render: to the last
   change, the one that shows the text).
 
+The one render of the final text is the bridge event, the state update and the render that
+shows the text. The new question's empty answer renders first and takes the last answer's
+nodes out; that render is reported apart ("renders_before_it_ms"), not in the anchor.
+
 WebKit's clock has a resolution of about 1 ms here, so single spans are rounded; sums over
 hundreds of spans are not biased by it.
 
@@ -242,9 +246,15 @@ def run():
             shown = panel.answer_text()
 
     work, latency = per_chunk(streamed)
-    one_render = busy(whole["spans"], float("-inf"), float("inf"))
-    # The render that shows the final text, without the one before it that clears the last answer.
-    final_render = max((s for s in whole["spans"] if s[0] == "answer: render"), key=lambda s: s[1])[2]
+    # The new question first renders its empty answer, which takes the last answer's nodes
+    # out; the render of the final text is the one that lexes it. Both are reported, and the
+    # anchor is the second with the bridge event and state update that led to it.
+    spans = whole["spans"]
+    lexing = max((s for s in spans if s[0] == "answer: lex"), key=lambda s: s[2])
+    renders = [s for s in spans if s[0] == "answer: render"]
+    final_render = [s for s in renders if s[1] <= lexing[1] <= s[1] + s[2]][-1]
+    clearing = sum(s[2] for s in renders if s[1] < final_render[1] and s[2] > 0)
+    one_render = final_render[2] + sum(s[2] for s in spans if s[0] in ("bridge event", "answer: chunk"))
     # The one render's DOM change that shows the final text is the last one.
     one_latency = [max(whole["changes"]) - whole["arrivals"][0]] if whole["changes"] else []
     report = {
@@ -256,7 +266,7 @@ def run():
         "arrival_to_dom_latency_ms": figures(latency),
         "streamed_total_page_work_ms": round(sum(work), 1),
         "one_render_of_final_text_ms": round(one_render, 1),
-        "of_which_the_render_showing_it_ms": round(final_render, 1),
+        "renders_before_it_ms": round(clearing, 1),
         "one_render_arrival_to_dom_ms": round(one_latency[0], 1) if one_latency else None,
         "total_over_one_render": round(sum(work) / one_render, 2) if one_render else None,
         # Whole-process CPU, idle work and the request itself included.
