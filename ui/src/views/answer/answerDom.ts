@@ -9,9 +9,9 @@ function sameElement(a: Element, b: Element): boolean {
 
 /**
  * Makes `parent`'s children from `start` on equal to `incoming`, keeping the nodes that
- * already match and changing text in place. Taking nodes out of a page that has been
- * drawn is slow in WebKit (each one invalidates what it covered), so a growing block
- * keeps its nodes and only the changed ones are replaced.
+ * already match and changing text in place. Adding and taking out nodes is slow in
+ * WebKit while an accessibility client is listening (each node sends its own accessibility
+ * signals), so a growing block keeps its nodes and only the changed ones are replaced.
  */
 function morphChildren(parent: Node, start: number, incoming: Node[]): void {
   let at = start;
