@@ -36,8 +36,10 @@ FAST = os.path.join(ROOT, "ui", "src", "views", "answer", "fastLexerRules.ts")
 
 def fast_module():
     """The answer renderer's lexer changes, compiled for the page and Node."""
-    return subprocess.run([ESBUILD, FAST, "--bundle", "--format=iife", "--global-name=__anchored"],
-                          capture_output=True, text=True, check=True).stdout + "; return __anchored;"
+    # marked stays out of the bundle: the module gets the copy being profiled as `marked`.
+    return ("const require = () => marked;\n" + subprocess.run(
+        [ESBUILD, FAST, "--bundle", "--format=iife", "--global-name=__fast", "--external:marked"],
+        capture_output=True, text=True, check=True).stdout + "; return __fast;")
 
 
 # Given `marked`, `Fast` (the answer renderer's lexer changes), `variant` and `text`: the
@@ -46,10 +48,16 @@ def fast_module():
 RUN = """
 let makeLexer;
 if (variant === 'sticky rules') {
-  makeLexer = () => Fast.withFastRules(new marked.Lexer({ gfm: true }));
+  // Only the sticky rules, without the setext heading test.
+  const tokenizer = new marked.Tokenizer();
+  makeLexer = () => {
+    const lexer = new marked.Lexer({ gfm: true, tokenizer });
+    tokenizer.rules = Fast.anchoredRules(tokenizer.rules);
+    return lexer;
+  };
 } else if (variant === 'answer renderer') {
-  const options = new marked.Marked({ gfm: true }, { tokenizer: Fast.fastTokenizer }).defaults;
-  makeLexer = () => Fast.withFastRules(new marked.Lexer({ ...options }));
+  const tokenizer = new Fast.FastTokenizer();
+  makeLexer = () => new marked.Lexer({ gfm: true, tokenizer });
 }
 return profileLexer(marked, text, { makeLexer });
 """
@@ -62,7 +70,7 @@ def page_profile(app, text, fast, variant):
             + open(MARKED).read() + "\n window.__probeMarked = module.exports; })();\n"
             "(function () { var module = { exports: {} };\n"
             + open(PROFILE).read() + "\n window.__probeProfile = module.exports.profileLexer; })();\n"
-            "window.__probeFast = (function () {" + fast + "})();")
+            "window.__probeFast = (function (marked) {" + fast + "})(window.__probeMarked);")
     app.execute(load)
     return app.execute(
         "const marked = window.__probeMarked, profileLexer = window.__probeProfile, text = arguments[0];"
@@ -72,7 +80,7 @@ def page_profile(app, text, fast, variant):
 def node_profile(text, fast, variant):
     script = ("const marked = require(require.resolve('marked', { paths: [process.argv[1] + '/ui'] }));"
               "const { profileLexer } = require(process.argv[1] + '/bench/lexer_rules.js');"
-              "const Fast = (new Function(process.argv[2]))(), variant = process.argv[3];"
+              "const Fast = (new Function('marked', process.argv[2]))(marked), variant = process.argv[3];"
               "const text = require('fs').readFileSync(0, 'utf8');"
               "console.log(JSON.stringify((() => {" + RUN + "})()));")
     out = subprocess.run(["node", "-e", script, os.path.abspath(ROOT), fast, variant],

@@ -1,12 +1,12 @@
 import { Lexer, Marked, Parser } from "marked";
 import { describe, expect, it } from "vitest";
-import { fastTokenizer, fromStart, maySetextHeading, startsAnchored, withFastRules } from "./fastLexerRules";
+import { FastTokenizer, fromStart, maySetextHeading, startsAnchored } from "./fastLexerRules";
 
 const plain = new Marked({ gfm: true });
-const fastOptions = new Marked({ gfm: true }, { tokenizer: fastTokenizer }).defaults;
+const fastOptions = { ...plain.defaults, tokenizer: new FastTokenizer() };
 
 function both(text: string) {
-  const tokens = withFastRules(new Lexer({ ...fastOptions })).lex(text);
+  const tokens = new Lexer({ ...fastOptions }).lex(text);
   return { fast: { tokens, html: Parser.parse(tokens, { ...fastOptions }) }, plain: { tokens: plain.lexer(text), html: plain.parse(text) as string } };
 }
 

@@ -10,7 +10,7 @@
 // match anyway, so the sticky twin gives the same match with the same groups. Rules that
 // the compiler handles cost the same either way (measured), so all anchored rules change.
 
-import type { Lexer, Tokenizer, TokenizerObject } from "marked";
+import { Tokenizer, type MarkedOptions, type Tokens } from "marked";
 
 type Rules = Tokenizer["rules"];
 
@@ -89,15 +89,28 @@ export function maySetextHeading(src: string): boolean {
   return UNDERLINE.test(blank === -1 ? src : src.slice(0, blank));
 }
 
-/** Tokenizer overrides: `false` hands the text on to marked's own rule. */
-export const fastTokenizer: TokenizerObject = {
-  lheading(src) {
-    return maySetextHeading(src) ? false : undefined;
-  },
-};
+/**
+ * marked's tokenizer with the anchored rules made sticky and the setext heading rule tried
+ * only where it can match: the same tokens, in WebKit many times faster. Give it to the
+ * lexer as the `tokenizer` option.
+ */
+export class FastTokenizer extends Tokenizer {
+  constructor(options?: MarkedOptions) {
+    super(options);
+    // Each lexer hands its tokenizer the rules for its options; these take their place.
+    // marked declares `rules` as a field, so the accessor goes on the instance.
+    let rules = this.rules;
+    Object.defineProperty(this, "rules", {
+      get: () => rules,
+      set: (given: Rules) => {
+        rules = given === undefined ? given : anchoredRules(given);
+      },
+      enumerable: true,
+      configurable: true,
+    });
+  }
 
-/** The lexer with the slow anchored rules made sticky; it must come from options holding fastTokenizer. */
-export function withFastRules(lexer: Lexer): Lexer {
-  lexer.tokenizer.rules = anchoredRules(lexer.tokenizer.rules);
-  return lexer;
+  override lheading(src: string): Tokens.Heading | undefined {
+    return maySetextHeading(src) ? super.lheading(src) : undefined;
+  }
 }

@@ -4,10 +4,11 @@
 import DOMPurify from "dompurify";
 import { Lexer, Marked, Parser, type Links, type Token, type TokensList } from "marked";
 import { timed } from "../../services/pageTiming";
-import { fastTokenizer, withFastRules } from "./fastLexerRules";
+import { FastTokenizer } from "./fastLexerRules";
 
-// The same tokens as marked's own, with rules that WebKit runs fast (see fastLexerRules).
-const markdown = new Marked({ gfm: true, breaks: false, pedantic: false, async: false }, { tokenizer: fastTokenizer });
+const markdown = new Marked({ gfm: true, breaks: false, pedantic: false, async: false });
+// The same tokens as marked's own, from rules that WebKit runs fast.
+const tokenizer = new FastTokenizer();
 
 // The elements and attributes that marked's GFM output contains.
 const ALLOWED_TAGS = [
@@ -64,7 +65,7 @@ function sanitizeToNodes(html: string): DocumentFragment {
 }
 
 function lex(source: string, knownLinks: Links): TokensList {
-  const lexer = withFastRules(new Lexer({ ...markdown.defaults }));
+  const lexer = new Lexer({ ...markdown.defaults, tokenizer });
   Object.assign(lexer.tokens.links, knownLinks);
   return timed("answer: lex", () => lexer.lex(source));
 }
