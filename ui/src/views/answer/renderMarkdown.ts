@@ -83,10 +83,10 @@ export function renderMarkdown(text: string): string {
 // a paragraph becoming a heading or a table); earlier blocks are final.
 const LIVE_BLOCKS = 2;
 
-// A long text is lexed in steps of about this many characters, as if it had streamed in:
-// the lexer's block rules cost time in proportion to the rest of the text in some engines
-// (WebKit's among them), so one pass over 50 KB takes many times longer than 25 passes
-// over 2 KB.
+// A long text is lexed in steps of about this many characters, as if it had streamed in.
+// With marked's own rules, WebKit read the whole rest of the text at every token, so one
+// pass over 50 KB took many times longer than 25 passes over 2 KB; FastTokenizer removed
+// that cost, and the steps now only keep each lex short.
 const LEX_STEP = 2048;
 // A link definition anywhere in a text can change earlier blocks, so such texts are lexed whole.
 const LINK_DEFINITION = /^ {0,3}\[[^\]]+\]:/m;
