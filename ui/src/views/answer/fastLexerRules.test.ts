@@ -106,7 +106,8 @@ describe("sticky twins", () => {
 
 describe("the setext heading test", () => {
   it("relies on marked's heading text never crossing a blank line", () => {
-    for (const rule of [Lexer.rules.block.gfm.lheading, Lexer.rules.block.gfm.lheadingAfterDef]) {
+    const { gfm, normal } = Lexer.rules.block;
+    for (const rule of [gfm.lheading, gfm.lheadingAfterDef, normal.lheading, normal.lheadingAfterDef]) {
       expect(rule.source).toContain(String.raw`((?:.|\n(?![ \t]*\n|`);
       expect(rule.source.endsWith(String.raw`)\n {0,3}(=+|-+)[ \t]*(?:\n+|$)`)).toBe(true);
     }

@@ -111,6 +111,7 @@ export class FastTokenizer extends Tokenizer {
   }
 
   override lheading(src: string): Tokens.Heading | undefined {
-    return maySetextHeading(src) ? super.lheading(src) : undefined;
+    // Pedantic headings may cross lines of spaces, so the test does not hold for them.
+    return this.options.pedantic || maySetextHeading(src) ? super.lheading(src) : undefined;
   }
 }
