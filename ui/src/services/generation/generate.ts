@@ -11,6 +11,7 @@ import type { AppContext, ConversationEntry, ShownError } from "./conversation";
 import { EMPTY_RESPONSE, errorFromBody } from "./errorAnswer";
 import type { Mode, ModelId } from "./models";
 import { captureWindow } from "./windowScreenshot";
+import { timed } from "../pageTiming";
 
 export interface GenerationInput {
   prompt: string;
@@ -153,11 +154,11 @@ async function readAnswer(
     answer += text;
     if (quick) hooks.appendAnswer(text);
   };
-  take(decoder.decode(first, { stream: true }));
+  timed("answer: chunk", () => take(decoder.decode(first, { stream: true })));
   for (;;) {
     const { done, value } = await reader.read();
     if (done) break;
-    take(decoder.decode(value, { stream: true }));
+    timed("answer: chunk", () => take(decoder.decode(value, { stream: true })));
   }
   take(decoder.decode());
   return answer;

@@ -1,6 +1,7 @@
 import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import { useStickToBottom } from "use-stick-to-bottom";
 import { usePanelModel } from "../panel/usePanelState";
+import { spanEnd, spanStart } from "../../services/pageTiming";
 import { MarkdownAnswer } from "./MarkdownAnswer";
 
 interface AnswerAreaProps {
@@ -59,8 +60,12 @@ function useAnswerPerFrame(): string {
  */
 export function AnswerArea({ exchangeId, question, onShown }: AnswerAreaProps) {
   const answer = useAnswerPerFrame();
+  const renderStarted = spanStart();
   // After the answer's own layout effect has replaced its DOM.
-  useLayoutEffect(onShown, [answer, onShown]);
+  useLayoutEffect(() => {
+    onShown();
+    spanEnd("answer: render", renderStarted);
+  }, [answer, onShown]);
   // The library's defaults are the panel's spring: damping 0.7, stiffness 0.05, mass 1.25.
   const { scrollRef, contentRef, scrollToBottom } = useStickToBottom({ initial: "instant", resize: "smooth" });
 

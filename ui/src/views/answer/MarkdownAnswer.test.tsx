@@ -23,3 +23,17 @@ it("shows the whole rendering at every step and keeps the nodes of final blocks"
   rerender(<MarkdownAnswer text="Something else." />);
   expect(answer().innerHTML).toBe("<p>Something else.</p>\n");
 });
+
+it("keeps a growing block's nodes and replaces a block that changes kind", () => {
+  const { container, rerender } = render(<MarkdownAnswer text={"Intro.\n\nA growing **line"} />);
+  const answer = () => container.querySelector("[data-answer]")!;
+  const paragraph = answer().querySelectorAll("p")[1]!;
+  const start = paragraph.firstChild;
+  rerender(<MarkdownAnswer text={"Intro.\n\nA growing **line** and `code`"} />);
+  expect(answer().querySelectorAll("p")[1]).toBe(paragraph);
+  expect(paragraph.firstChild).toBe(start);
+  expect(answer().innerHTML).toBe(renderMarkdown("Intro.\n\nA growing **line** and `code`"));
+  rerender(<MarkdownAnswer text={"Intro.\n\nA growing **line** and `code`\n==="} />);
+  expect(answer().querySelector("h1")).not.toBeNull();
+  expect(answer().innerHTML).toBe(renderMarkdown("Intro.\n\nA growing **line** and `code`\n==="));
+});

@@ -1,7 +1,24 @@
 import { describe, expect, it } from "vitest";
-import { AnswerRenderer, renderMarkdown, type AnswerHtml } from "./renderMarkdown";
+import { AnswerDom } from "./answerDom";
+import { AnswerRenderer, renderMarkdown } from "./renderMarkdown";
 
-const joined = ({ final, live }: AnswerHtml) => final + live;
+/** A renderer and the element that shows its updates, as the answer view uses them. */
+function shown() {
+  const renderer = new AnswerRenderer();
+  const element = document.createElement("div");
+  const dom = new AnswerDom(element);
+  return (text: string) => {
+    const update = renderer.render(text);
+    dom.show(update);
+    return { update, html: element.innerHTML };
+  };
+}
+
+const serialised = (nodes: DocumentFragment) => {
+  const box = document.createElement("div");
+  box.append(nodes.cloneNode(true));
+  return box.innerHTML;
+};
 
 // Documents whose later text changes how earlier text renders.
 const DOCUMENTS: Record<string, string> = {
@@ -20,14 +37,14 @@ const DOCUMENTS: Record<string, string> = {
 const SIZES = [1, 3, 2, 7, 1, 11, 5];
 
 function stream(text: string, offset: number): string[] {
-  const renderer = new AnswerRenderer();
+  const show = shown();
   const mismatches: string[] = [];
   let at = 0;
   let step = offset;
   while (at < text.length) {
     at = Math.min(text.length, at + SIZES[step++ % SIZES.length]!);
     const prefix = text.slice(0, at);
-    if (joined(renderer.render(prefix)) !== renderMarkdown(prefix)) mismatches.push(JSON.stringify(prefix));
+    if (show(prefix).html !== renderMarkdown(prefix)) mismatches.push(JSON.stringify(prefix));
   }
   return mismatches;
 }
@@ -42,27 +59,38 @@ describe("rendering a growing answer", () => {
       `## Part ${n}\n\nText with **bold** and a [link](https://example.org/${n}).\n\n- item one \n- item two\n\n` +
       "```sh\necho hi  \n```\n\n| a | b |\n|---|--:|\n| 1 | 2 |\n\n";
     const text = Array.from({ length: 30 }, (_, n) => section(n)).join("");
-    const renderer = new AnswerRenderer();
+    const show = shown();
     const epochs = new Set<number>();
     let largestLive = 0;
     for (let at = 1; at <= text.length; at += 1 + (at % 13)) {
-      const html = renderer.render(text.slice(0, at));
-      epochs.add(html.epoch);
-      largestLive = Math.max(largestLive, html.live.length);
+      const { update } = show(text.slice(0, at));
+      epochs.add(update.epoch);
+      largestLive = Math.max(largestLive, serialised(update.live).length);
     }
-    expect(joined(renderer.render(text))).toBe(renderMarkdown(text));
+    expect(show(text).html).toBe(renderMarkdown(text));
     expect(epochs.size).toBe(1);
     expect(largestLive).toBeLessThan(600);
   });
 
   it("starts over for a text that does not extend the last one", () => {
-    const renderer = new AnswerRenderer();
+    const show = shown();
     const first = "One.\n\nTwo.\n\nThree.\n\nFour.";
-    const before = renderer.render(first);
-    const after = renderer.render("Other.\n\nText.");
-    expect(joined(after)).toBe(renderMarkdown("Other.\n\nText."));
-    expect(after.epoch).not.toBe(before.epoch);
-    expect(joined(renderer.render(""))).toBe("");
+    const before = show(first).update;
+    const after = show("Other.\n\nText.");
+    expect(after.html).toBe(renderMarkdown("Other.\n\nText."));
+    expect(after.update.epoch).not.toBe(before.epoch);
+    expect(show("").html).toBe("");
+  });
+
+  // Long texts are lexed in steps; the steps must not show, whatever the text holds.
+  it.each(Object.entries(DOCUMENTS))("renders a long text at once or in large pieces like a whole render: %s", (_, text) => {
+    const long = Array.from({ length: Math.ceil(7000 / text.length) }, (_, n) => `Part ${n}.\n\n${text}\n\n`).join("");
+    expect(long.length).toBeGreaterThan(6000);
+    expect(shown()(long).html).toBe(renderMarkdown(long));
+    const show = shown();
+    for (const at of [1500, 5000, long.length - 700, long.length]) {
+      expect(show(long.slice(0, at)).html).toBe(renderMarkdown(long.slice(0, at)));
+    }
   });
 });
 

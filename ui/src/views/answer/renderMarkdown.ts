@@ -1,8 +1,9 @@
 // Markdown answers to safe HTML: GitHub-flavoured Markdown through marked, then DOMPurify
-// keeping only what Markdown itself produces. The sanitised string is used as it is.
+// keeping only what Markdown itself produces. The sanitised nodes are shown as they are.
 
 import DOMPurify from "dompurify";
 import { Lexer, Marked, Parser, type Links, type Token, type TokensList } from "marked";
+import { timed } from "../../services/pageTiming";
 
 const markdown = new Marked({ gfm: true, breaks: false, pedantic: false, async: false });
 
@@ -48,27 +49,44 @@ const SANITIZE = {
 };
 
 function sanitize(html: string): string {
-  return purifier.sanitize(html, SANITIZE);
+  return timed("answer: sanitise", () => purifier.sanitize(html, SANITIZE));
+}
+
+const SANITIZE_TO_NODES = { ...SANITIZE, RETURN_DOM_FRAGMENT: true as const };
+
+// The sanitiser has parsed the HTML into nodes already: handing them over saves serialising
+// them and parsing the string again on insertion.
+function sanitizeToNodes(html: string): DocumentFragment {
+  // Null only for markup that cannot be parsed at all (XHTML); HTML always parses.
+  return timed("answer: sanitise", () => purifier.sanitize(html, SANITIZE_TO_NODES)) ?? document.createDocumentFragment();
 }
 
 function lex(source: string, knownLinks: Links): TokensList {
   const lexer = new Lexer({ ...markdown.defaults });
   Object.assign(lexer.tokens.links, knownLinks);
-  return lexer.lex(source);
+  return timed("answer: lex", () => lexer.lex(source));
 }
 
 function tokensToHtml(tokens: Token[]): string {
-  return sanitize(Parser.parse(tokens, { ...markdown.defaults }));
+  return timed("answer: html", () => Parser.parse(tokens, { ...markdown.defaults }));
 }
 
 /** The answer's Markdown as sanitised HTML. */
 export function renderMarkdown(text: string): string {
-  return tokensToHtml(lex(text, Object.create(null)));
+  return sanitize(tokensToHtml(lex(text, Object.create(null))));
 }
 
 // Blocks this close to the end may still change as text arrives (a list turning loose,
 // a paragraph becoming a heading or a table); earlier blocks are final.
 const LIVE_BLOCKS = 2;
+
+// A long text is lexed in steps of about this many characters, as if it had streamed in:
+// the lexer's block rules cost time in proportion to the rest of the text in some engines
+// (WebKit's among them), so one pass over 50 KB takes many times longer than 25 passes
+// over 2 KB.
+const LEX_STEP = 2048;
+// A link definition anywhere in a text can change earlier blocks, so such texts are lexed whole.
+const LINK_DEFINITION = /^ {0,3}\[[^\]]+\]:/m;
 
 function containsHtml(token: Token): boolean {
   if (token.type === "html") return true;
@@ -95,40 +113,70 @@ function finalCount(tokens: Token[]): number {
   return html === -1 ? cut : html;
 }
 
-/** A growing answer's rendering: the final blocks' HTML, which only ever grows while `epoch`
- * stays the same, and the HTML of the blocks that may still change. */
-export interface AnswerHtml {
+/**
+ * One step of a growing answer's rendering. The shown answer is the final blocks' nodes of
+ * every step since the last one with a new `epoch`, in order, followed by this step's live
+ * nodes (which replace the previous step's).
+ */
+export interface AnswerUpdate {
+  /** Changes when the answer starts over: everything shown so far goes. */
   epoch: number;
-  final: string;
-  live: string;
+  /** The blocks that became final in this step; they never change again. */
+  final: DocumentFragment | null;
+  /** The blocks that may still change. */
+  live: DocumentFragment;
 }
 
 /**
- * Renders a growing answer: blocks that can no longer change are kept as rendered HTML and
- * only the rest is parsed and sanitised again, so each chunk costs about the size of the
- * last blocks instead of the whole answer. `final + live` is always the string that
- * renderMarkdown gives for the whole text.
+ * Renders a growing answer: blocks that can no longer change are rendered once and only
+ * the rest is parsed and sanitised again, so each chunk costs about the size of the last
+ * blocks instead of the whole answer. At every step, the final nodes so far and the live
+ * nodes serialise to the string that renderMarkdown gives for the whole text.
  */
 export class AnswerRenderer {
-  // The final blocks: their source (a prefix of the answer), their HTML and their link
-  // definitions (the first definition of a label wins, as in a whole parse).
+  // The final blocks: their source (a prefix of the answer) and their link definitions
+  // (the first definition of a label wins, as in a whole parse).
   #source = "";
-  #html = "";
   #links: Links = Object.create(null);
   #epoch = 0;
 
-  render(answer: string): AnswerHtml {
+  render(answer: string): AnswerUpdate {
     // The lexer reads line breaks this way too; doing it first keeps sources comparable.
     const text = answer.includes("\r") ? answer.replace(/\r\n?/g, "\n") : answer;
     if (!text.startsWith(this.#source)) this.#reset();
+    const final: Token[][] = [];
+    if (!(text.includes("]:") && LINK_DEFINITION.test(text))) {
+      // Long tails go through prefixes ending at line ends, keeping only their final blocks.
+      for (;;) {
+        const end = text.indexOf("\n", this.#source.length + LEX_STEP);
+        if (end === -1 || end + 1 >= text.length) break;
+        const before = this.#source.length;
+        const step = this.#step(text.slice(0, end + 1));
+        if (step === null || this.#source.length === before) break;
+        if (step.final.length > 0) final.push(step.final);
+      }
+    }
+    let last = this.#step(text);
+    if (last === null) {
+      // A new definition in the tail may turn references in the final blocks into links.
+      this.#reset();
+      final.length = 0;
+      last = this.#step(text)!;
+    }
+    if (last.final.length > 0) final.push(last.final);
+    return {
+      epoch: this.#epoch,
+      final: final.length > 0 ? sanitizeToNodes(final.map(tokensToHtml).join("")) : null,
+      live: sanitizeToNodes(tokensToHtml(last.live)),
+    };
+  }
+
+  /** Lexes the text after the final blocks, keeping what became final; null when the text
+   * brings a link definition that earlier final blocks may use. */
+  #step(text: string): { final: Token[]; live: Token[] } | null {
     const tail = text.slice(this.#source.length);
     const tokens = lex(tail, this.#links);
-    // A new definition in the tail may turn references in the final blocks into links.
-    if (this.#source !== "" && Object.keys(tokens.links).length !== Object.keys(this.#links).length) {
-      this.#reset();
-      return this.render(text);
-    }
-
+    if (this.#source !== "" && Object.keys(tokens.links).length !== Object.keys(this.#links).length) return null;
     let cut = finalCount(tokens);
     const finalSource = tokens
       .slice(0, cut)
@@ -137,22 +185,18 @@ export class AnswerRenderer {
     // Blocks are kept only when they cover their source exactly (the lexer trims some ends).
     if (!tail.startsWith(finalSource)) cut = 0;
     const final = tokens.slice(0, cut);
-    if (final.length > 0) {
-      this.#source += finalSource;
-      this.#html += tokensToHtml(final);
-      // Only definitions in final blocks are final: a live one may still be growing.
-      for (const token of final) {
-        if (token.type === "def" && !(token.tag in this.#links)) {
-          this.#links[token.tag] = { href: token.href, title: token.title };
-        }
+    this.#source += finalSource.length > 0 && cut > 0 ? finalSource : "";
+    // Only definitions in final blocks are final: a live one may still be growing.
+    for (const token of final) {
+      if (token.type === "def" && !(token.tag in this.#links)) {
+        this.#links[token.tag] = { href: token.href, title: token.title };
       }
     }
-    return { epoch: this.#epoch, final: this.#html, live: tokensToHtml(tokens.slice(cut)) };
+    return { final, live: tokens.slice(cut) };
   }
 
   #reset(): void {
     this.#source = "";
-    this.#html = "";
     this.#links = Object.create(null);
     this.#epoch += 1;
   }
