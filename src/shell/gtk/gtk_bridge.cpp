@@ -23,8 +23,9 @@ constexpr const char* kHandlerName = "orvik";
 constexpr const char* kBridgeWorld = "orvik-bridge";
 // Calls and answers travel as JSON text: neither side turns a large value into
 // script objects on the main loop. A call longer than a slice is sent as several
-// messages (see BridgeInbox), so the main loop never takes one long message in
-// one turn; a slice never ends inside a surrogate pair.
+// messages (see BridgeInbox), and a long answer is fetched the same way (see
+// BridgeOutbox), so the main loop never handles one long message in one turn.
+// A call's slice never ends inside a surrogate pair.
 constexpr const char* kRelay = R"js((() => {
   const handler = window.webkit.messageHandlers.orvik;
   const SLICE = 1 << 20;
@@ -39,6 +40,19 @@ constexpr const char* kRelay = R"js((() => {
       at = end;
     }
   };
+  const collect = (answer) => {
+    if (typeof answer !== "string") throw new Error("the bridge answered something other than JSON text");
+    if (answer[0] !== "+") return answer;
+    const colon = answer.indexOf(":");
+    const ask = "?" + answer.slice(1, colon);
+    const parts = [answer.slice(colon + 1)];
+    const more = () => handler.postMessage(ask).then((part) => {
+      if (typeof part !== "string" || (part[0] !== "+" && part[0] !== "=")) throw new Error("an answer arrived incomplete");
+      parts.push(part.slice(1));
+      return part[0] === "+" ? more() : parts.join("");
+    });
+    return more();
+  };
   const reply = (detail) => document.dispatchEvent(new CustomEvent("orvik-reply", { detail }));
   const fail = (id, error) => reply(JSON.stringify({ id, error: String((error && error.message) || error) }));
   document.addEventListener("orvik-call", (event) => {
@@ -49,25 +63,22 @@ constexpr const char* kRelay = R"js((() => {
     if (call === null || typeof call !== "object" || Array.isArray(call)) return;
     event.preventDefault();
     const id = JSON.stringify(call.id === undefined ? null : call.id);
-    send(text).then(
-      (answer) => typeof answer === "string"
-        ? reply('{"id":' + id + ',"value":' + answer + "}")
-        : fail(call.id, "the bridge answered something other than JSON text"),
+    send(text).then(collect).then(
+      (answer) => reply('{"id":' + id + ',"value":' + answer + "}"),
       (error) => fail(call.id, error));
   });
 })();)js";
 
 constexpr std::size_t kWriteOnLoopBelow = 256 * 1024;
 
-void release_reply(WebKitScriptMessageReply* reply, JSCContext* js) {
+void release(WebKitScriptMessageReply* reply, JSCContext* js) {
     webkit_script_message_reply_unref(reply);
     g_object_unref(js);
 }
 
-void return_json_text(WebKitScriptMessageReply* reply, JSCContext* js, const std::string& text) {
+void return_text(WebKitScriptMessageReply* reply, JSCContext* js, const std::string& text) {
     auto value = GRef<JSCValue>::adopt(jsc_value_new_string(js, text.c_str()));
     webkit_script_message_reply_return_value(reply, value.get());
-    release_reply(reply, js);
 }
 
 }  // namespace
@@ -136,22 +147,33 @@ void GtkBridge::handle_message(Endpoint& endpoint, std::string message, WebKitSc
         webkit_script_message_reply_return_error_message(reply, "bridge calls are only accepted from the app origin");
         return;
     }
+    // The rest of a long answer, asked for slice by slice.
+    if (!message.empty() && message.front() == '?') {
+        auto part = endpoint.outbox.next(std::string_view(message).substr(1));
+        if (!part) return webkit_script_message_reply_return_error_message(reply, part.error().c_str());
+        return return_text(reply, js, *part);
+    }
     webkit_script_message_reply_ref(reply);
     g_object_ref(js);
-    endpoint.inbox->receive(std::move(message), [reply, js](Result<Json> result) {
+    BridgeOutbox& outbox = endpoint.outbox;
+    endpoint.inbox->receive(std::move(message), [reply, js, &outbox](Result<Json> result) {
         if (!result) {
             webkit_script_message_reply_return_error_message(reply, result.error().c_str());
-            return release_reply(reply, js);
+            return release(reply, js);
         }
         // Writing out a long text is left to a worker too.
         if (result->is_string() && result->get_ref<const std::string&>().size() >= kWriteOnLoopBelow) {
             auto answer = std::make_shared<Json>(std::move(*result));
             auto text = std::make_shared<std::string>();
             run_off_main_loop([answer, text] { *text = answer_json_text(*answer); },
-                              [reply, js, text] { return_json_text(reply, js, *text); });
+                              [reply, js, text, &outbox] {
+                                  return_text(reply, js, outbox.first(std::move(*text)));
+                                  release(reply, js);
+                              });
             return;
         }
-        return_json_text(reply, js, answer_json_text(*result));
+        return_text(reply, js, outbox.first(answer_json_text(*result)));
+        release(reply, js);
     });
 }
 

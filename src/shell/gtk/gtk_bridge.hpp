@@ -14,6 +14,7 @@
 #include "base/gobject_ref.hpp"
 #include "base/json.hpp"
 #include "commands/bridge_inbox.hpp"
+#include "commands/bridge_outbox.hpp"
 #include "commands/command_table.hpp"
 #include "shell/app_handle.hpp"
 #include "shell/gtk/gtk_shell_window.hpp"
@@ -52,6 +53,7 @@ struct GtkBridge::Endpoint {
     GtkShellWindow* window = nullptr;
     GRef<WebKitUserContentManager> content;
     std::unique_ptr<BridgeInbox> inbox;
+    BridgeOutbox outbox;
 };
 
 }  // namespace orvik::gtk

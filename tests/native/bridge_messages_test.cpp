@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "commands/bridge_inbox.hpp"
+#include "commands/bridge_outbox.hpp"
 
 using orvik::BridgeCall;
 using orvik::BridgeInbox;
@@ -80,6 +81,57 @@ TEST(BridgeInbox, ALoneLastSliceIsACallAndALoneContinuationIsNot) {
     in.send("+{\"cmd\":");
     EXPECT_EQ(in.delivered.size(), 1u);
     EXPECT_EQ(in.answers.back(), "null");
+}
+
+}  // namespace
+
+namespace {
+
+using orvik::BridgeOutbox;
+
+// What the page does with an answer: take the first message, then ask for the rest.
+std::string collect(BridgeOutbox& out, std::string text) {
+    std::string first = out.first(std::move(text));
+    if (first.empty() || first[0] != '+') return first;
+    const auto colon = first.find(':');
+    const std::string token = first.substr(1, colon - 1);
+    std::string whole = first.substr(colon + 1);
+    for (;;) {
+        auto part = out.next(token);
+        EXPECT_TRUE(part) << part.error();
+        if (!part) return whole;
+        whole += part->substr(1);
+        if ((*part)[0] == '=') return whole;
+    }
+}
+
+TEST(BridgeOutbox, LongAnswersComeInSlicesThatNeverCutACharacter) {
+    BridgeOutbox out(8);
+    EXPECT_EQ(out.first("\"short\""), "\"short\"");
+    // Three- and four-byte characters across every slice end.
+    const std::string text = "\"a\xE2\x9C\x93\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xE2\x9C\x93xyz\xF0\x9F\x98\x80\"";
+    BridgeOutbox probe(8);
+    std::string first = probe.first(text);
+    for (std::string part = first.substr(first.find(':') + 1);;) {
+        const auto c = static_cast<unsigned char>(part.back());
+        EXPECT_FALSE(c >= 0xC0) << "a slice ends with a lead byte";
+        auto next = probe.next(first.substr(1, first.find(':') - 1));
+        ASSERT_TRUE(next);
+        EXPECT_NE(static_cast<unsigned char>((*next)[1]) & 0xC0, 0x80) << "a slice starts inside a character";
+        if ((*next)[0] == '=') break;
+        part = next->substr(1);
+    }
+    EXPECT_EQ(collect(out, text), text);
+    EXPECT_FALSE(out.next("1"));  // taken whole already
+    EXPECT_FALSE(out.next("x"));
+}
+
+TEST(BridgeOutbox, AnswersNobodyCollectsAreDroppedOldestFirst) {
+    BridgeOutbox out(4);
+    const std::string first = out.first("\"0123456789\"");
+    for (std::size_t i = 0; i < BridgeOutbox::kKept; ++i) (void)out.first("\"abcdefghij\"");
+    EXPECT_FALSE(out.next(first.substr(1, first.find(':') - 1)));
+    EXPECT_EQ(collect(out, "\"klmnopqrst\""), "\"klmnopqrst\"");
 }
 
 }  // namespace
