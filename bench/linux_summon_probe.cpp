@@ -2,7 +2,10 @@
 //   linux_summon_probe capture RUNS   the capture over the real backend against
 //                                     the fixture app: time and AT-SPI calls
 //                                     per capture: input, primary-selection
-//                                     and copy-chord paths
+//                                     and copy-chord paths. The calls are the
+//                                     D-Bus round trips on the wire; with
+//                                     ORVIK_PROBE_CALLS=1 the last capture's
+//                                     calls of each path are listed
 //   linux_summon_probe keys           one Control+J through XTest per line on
 //                                     standard input; prints the wall-clock
 //                                     time of each press (ms since the epoch)
@@ -12,10 +15,12 @@
 #include <optional>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "dbus_round_trips.hpp"
 #include "platform/capture.hpp"
 #include "platform/linux/atspi_calls.hpp"
 #include "platform/linux/linux_desktop.hpp"
@@ -55,7 +60,8 @@ int send_keys() {
 
 struct Figures {
     std::vector<double> ms;
-    std::vector<double> calls;
+    std::vector<double> calls;    // D-Bus round trips on the wire
+    std::vector<double> counted;  // requests through the backend's own counter
 };
 
 double median(std::vector<double> v) {
@@ -91,7 +97,9 @@ int measure_capture(int runs) {
         testing::pump_for(std::chrono::milliseconds(200));
         Figures f;
         for (int i = 0; i < runs; ++i) {
-            const auto calls = platform::linux_atspi::atspi_call_count();
+            const auto counted = platform::linux_atspi::atspi_call_count();
+            const auto calls = bench::dbus_round_trips();
+            (void)bench::take_dbus_call_log();
             const auto start = std::chrono::steady_clock::now();
             std::optional<platform::CaptureResult> done;
             platform::capture(desktop, [&](platform::CaptureResult c) { done = std::move(c); });
@@ -99,15 +107,19 @@ int measure_capture(int runs) {
             const auto end = std::chrono::steady_clock::now();
             const platform::CaptureResult r = done.value_or(platform::CaptureResult{});
             f.ms.push_back(std::chrono::duration<double, std::milli>(end - start).count());
-            f.calls.push_back(double(platform::linux_atspi::atspi_call_count() - calls));
+            f.calls.push_back(double(bench::dbus_round_trips() - calls));
+            f.counted.push_back(double(platform::linux_atspi::atspi_call_count() - counted));
+            auto log = bench::take_dbus_call_log();
+            if (i == runs - 1 && std::getenv("ORVIK_PROBE_CALLS"))
+                for (const auto& [call, n] : log) std::fprintf(stderr, "  %s: %s x%d\n", path.name, call.c_str(), n);
             if (!r.selected_text && !path.take_primary) std::fprintf(stderr, "%s: capture %d found no selection\n", path.name, i);
             testing::pump_for(std::chrono::milliseconds(20));  // focus events, as the main loop would
         }
         std::vector<double> sorted = f.ms;
         std::sort(sorted.begin(), sorted.end());
-        std::printf("capture, %s: median %.1f ms, p95 %.1f ms, AT-SPI calls per capture: median %.0f (min %.0f, max %.0f), %d runs\n",
+        std::printf("capture, %s: median %.1f ms, p95 %.1f ms, AT-SPI calls per capture (D-Bus round trips): median %.0f (min %.0f, max %.0f; backend's own count median %.0f), %d runs\n",
                     path.name, median(f.ms), sorted[std::min(sorted.size() - 1, sorted.size() * 95 / 100)], median(f.calls), *std::min_element(f.calls.begin(), f.calls.end()),
-                    *std::max_element(f.calls.begin(), f.calls.end()), runs);
+                    *std::max_element(f.calls.begin(), f.calls.end()), median(f.counted), runs);
     }
     return 0;
 }
