@@ -188,7 +188,9 @@ TEST_F(Accessibility, AHungApplicationCostsOneTimeoutThenIsSkipped) {
     EXPECT_FALSE(f->attribute(ax::kFrame));  // runs into the timeout
     const auto calls = atspi_call_count();
     EXPECT_FALSE(f->attribute(ax::kSelectedText));
-    EXPECT_FALSE(f->attribute(ax::kRole));
+    EXPECT_FALSE(f->attribute(ax::kSelectedTextRange));
+    // What the element read before the hang it still answers, without a call.
+    EXPECT_EQ(get<std::string>(*f, ax::kRole), "AXTextArea");
     EXPECT_EQ(atspi_call_count(), calls) << "calls went to a silent application";
     // The registry still answers; the application's focus is not asked for.
     ElementRef root = ax->application(app->pid());
