@@ -32,7 +32,7 @@ AtspiNode::AtspiNode(GRef<AtspiAccessible> accessible, AppLinkRef app) : acc_(st
 
 bool AtspiNode::alive() const {
     AtspiApplication* a = ATSPI_OBJECT(acc_.get())->app;
-    return a && a->bus && a->bus_name && app_->bus_name == a->bus_name;
+    return a && a->bus && (app_->bus_name.empty() || (a->bus_name && app_->bus_name == a->bus_name));
 }
 
 void AtspiNode::count_hidden_refresh() const {
