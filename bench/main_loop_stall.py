@@ -94,9 +94,20 @@ def main():
             for _ in range(rounds):
                 measure("generation (50 KB streamed in 100-byte chunks)", generate)
 
+            # The image is put into the page beforehand, in pieces, and only its answer's length
+            # comes back: WebDriver's own handling of a 12 MB script argument or result runs on
+            # the program's main loop too, and a page that resizes holds the image already.
+            piece = 256 * 1024
+            for start in range(0, len(image), piece):
+                app.execute("window.__image = (arguments[1] ? '' : window.__image) + arguments[0];",
+                            image[start:start + piece], start == 0)
+
             def resize():
-                answer = app.invoke("resize_image", {"base64Image": image})
-                assert "ok" in answer, answer
+                answer = app.execute_async(
+                    "const done = arguments[0];"
+                    "window.orvik.invoke('resize_image', {base64Image: window.__image})"
+                    ".then(v => done({ok: v.length}), e => done({error: String(e && e.message || e)}));")
+                assert "ok" in answer and answer["ok"] > 0, answer
 
             for _ in range(rounds):
                 measure("resize_image 4000x3000 PNG", resize)

@@ -4,6 +4,13 @@
 processes. Run inside a desktop session:
 
     tests/integration/desktop-session.sh -- python3 bench/startup_memory.py BINARY [RUNS]
+
+The kernel's PSS shares library pages with every other process that maps
+them, so it drops while other WebKit programs run (tests, other builds);
+each run says how many other processes mapping WebKit were up, and the median of
+the runs with none is printed apart. Run as root, it also prints the
+program's own PSS (own_pss.py), which no other program moves: compare
+settings by that one.
 """
 
 import datetime
@@ -14,6 +21,8 @@ import subprocess
 import sys
 import tempfile
 import time
+
+from own_pss import own_pss
 
 LOADED = re.compile(r"^\[(\S+)\]\[INFO\]\[shell\] page loaded in window `(\w+)`")
 
@@ -45,6 +54,20 @@ def comm(pid):
         return "?"
 
 
+def foreign_webkit(ours):
+    """Other processes on the machine that map WebKit's library."""
+    n = 0
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit() or int(entry) in ours:
+            continue
+        try:
+            with open(f"/proc/{entry}/maps") as f:
+                n += "libwebkit2gtk" in f.read()
+        except OSError:
+            pass
+    return n
+
+
 def one_run(binary):
     home = tempfile.mkdtemp(prefix="orvik-bench-")
     env = dict(os.environ, XDG_DATA_HOME=f"{home}/data", XDG_CONFIG_HOME=f"{home}/config", XDG_CACHE_HOME=f"{home}/cache")
@@ -64,7 +87,12 @@ def one_run(binary):
         by_name = {}
         for p in procs:
             by_name.setdefault(comm(p), []).append(pss_kb(p))
-        return startup_ms, by_name
+        maps = own_pss(procs)
+        own = {}
+        if maps is not None:
+            for p in procs:
+                own.setdefault(comm(p), []).append(sum(m["own"] for m in maps[p]))
+        return startup_ms, by_name, own, foreign_webkit(procs)
     finally:
         proc.terminate()
         proc.wait(10)
@@ -73,18 +101,31 @@ def one_run(binary):
 def main():
     binary = sys.argv[1]
     runs = int(sys.argv[2]) if len(sys.argv) > 2 else 5
-    times, totals, web = [], [], []
+    times, totals, clean, owns, web = [], [], [], [], []
     for _ in range(runs):
-        ms, by_name = one_run(binary)
+        ms, by_name, own, foreign = one_run(binary)
         times.append(ms)
         totals.append(sum(sum(v) for v in by_name.values()) / 1024)
+        if foreign == 0:
+            clean.append(totals[-1])
+        if own:
+            owns.append(sum(sum(v) for v in own.values()) / 1024)
         web.append(len(by_name.get("WebKitWebProces", [])))
-        last = by_name
+        print(f"run {len(times)}: {totals[-1]:.1f} MiB PSS" + (f", own {owns[-1]:.1f} MiB" if own else "")
+              + f", {foreign} other WebKit processes up", flush=True)
+        last, last_own = by_name, own
     print(f"start to all three pages loaded: median {statistics.median(times):.0f} ms "
           f"(min {min(times):.0f}, max {max(times):.0f}, {runs} runs)")
     print(f"idle PSS, whole program: median {statistics.median(totals):.1f} MiB")
+    if clean:
+        print(f"idle PSS, runs with no other WebKit program up: median {statistics.median(clean):.1f} MiB "
+              f"({len(clean)} of {runs} runs)")
+    if owns:
+        print(f"idle own PSS, whole program: median {statistics.median(owns):.1f} MiB "
+              f"(min {min(owns):.1f}, max {max(owns):.1f})")
     for name, vals in sorted(last.items()):
-        print(f"  {name}: {len(vals)} process(es), {sum(vals) / 1024:.1f} MiB")
+        own_text = f", own {sum(last_own[name]) / 1024:.1f} MiB" if last_own else ""
+        print(f"  {name}: {len(vals)} process(es), {sum(vals) / 1024:.1f} MiB{own_text}")
     print(f"WebKit web processes: {sorted(set(web))}")
 
 

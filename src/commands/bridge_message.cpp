@@ -7,14 +7,16 @@
 
 namespace orvik {
 
-void dispatch_bridge_message(const CommandTable& table, std::string_view json_text, CommandContext& ctx,
-                             Reply reply) {
+Result<BridgeCall> parse_bridge_call(std::string_view json_text) {
     Json msg = json_nested_deeper_than(json_text) ? Json(nullptr) : Json::parse(json_text, nullptr, false);
     if (msg.is_discarded() || !msg.is_object() || !msg.contains("cmd") || !msg["cmd"].is_string())
-        return reply(Error{"invalid bridge message: expected {cmd, args}"});
-    Json args = msg.value("args", Json::object());
-    if (args.is_null()) args = Json::object();
-    const std::string cmd = msg["cmd"].get<std::string>();
+        return Error{"invalid bridge message: expected {cmd, args}"};
+    BridgeCall call{msg["cmd"].get<std::string>(), Json::object()};
+    if (auto args = msg.find("args"); args != msg.end() && !args->is_null()) call.args = std::move(*args);
+    return call;
+}
+
+void dispatch_bridge_call(const CommandTable& table, BridgeCall call, CommandContext& ctx, Reply reply) {
     // A body that throws is answered with an error, unless it had answered already.
     auto answered = std::make_shared<bool>(false);
     Reply once = [answered, reply](Result<Json> r) {
@@ -22,11 +24,18 @@ void dispatch_bridge_message(const CommandTable& table, std::string_view json_te
         reply(std::move(r));
     };
     try {
-        table.dispatch(cmd, args, ctx, once);
+        table.dispatch(call.cmd, call.args, ctx, once);
     } catch (const std::exception& e) {
-        stderr_line("Internal error in command " + cmd + ": ", e.what());
-        if (!*answered) reply(Error{"internal error in command " + cmd + ": " + e.what()});
+        stderr_line("Internal error in command " + call.cmd + ": ", e.what());
+        if (!*answered) reply(Error{"internal error in command " + call.cmd + ": " + e.what()});
     }
+}
+
+void dispatch_bridge_message(const CommandTable& table, std::string_view json_text, CommandContext& ctx,
+                             Reply reply) {
+    auto call = parse_bridge_call(json_text);
+    if (!call) return reply(call.take_error());
+    dispatch_bridge_call(table, std::move(*call), ctx, std::move(reply));
 }
 
 std::string answer_json_text(const Json& answer) {

@@ -9,8 +9,19 @@
 
 namespace orvik {
 
-// Parses `json_text`, refuses what is not `{cmd: string, args?: object}` (or nests
-// too deep), and dispatches it; `reply` is called exactly once, now or later.
+struct BridgeCall {
+    std::string cmd;
+    Json args;
+};
+
+// Parses `json_text` and refuses what is not `{cmd: string, args?: object}` or
+// nests too deep. Touches nothing shared, so it may run on any thread.
+Result<BridgeCall> parse_bridge_call(std::string_view json_text);
+
+// Runs a parsed call; `reply` is called exactly once, now or later.
+void dispatch_bridge_call(const CommandTable& table, BridgeCall call, CommandContext& ctx, Reply reply);
+
+// Both of the above in one.
 void dispatch_bridge_message(const CommandTable& table, std::string_view json_text, CommandContext& ctx,
                              Reply reply);
 

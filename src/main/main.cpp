@@ -24,7 +24,7 @@
 #include "main/desktop_backend.hpp"
 #include "main/facilities.hpp"
 #include "main/install_command.hpp"
-#include "main/main_loop_jobs.hpp"
+#include "shell/gtk/main_loop_jobs.hpp"
 #include "main/page_facilities.hpp"
 #include "main/startup_hook.hpp"
 #include "main/tray_commands.hpp"

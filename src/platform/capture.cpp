@@ -109,25 +109,28 @@ void prepare_application(const ElementRef& app) {
     (void)app->set_attribute(ax::kManualAccessibility, true);
 }
 
-struct Selection {
+// The selected text is kept only when the focus is in an input; elsewhere
+// the clipboard path gives it. So it is read once that is known: the read
+// has no effect, and outside an input it would be one round trip for nothing.
+std::optional<std::string> selected_text_of(const ElementRef& focused) {
+    if (!focused) return std::nullopt;
+    auto text = attribute_as<std::string>(*focused, ax::kSelectedText);
+    if (!text || text->empty()) return std::nullopt;
+    return text;
+}
+
+// The anchor from the focused element's selection, caret or frame, else the pointer.
+std::optional<Rect> read_anchor(Desktop& d, const ElementRef& focused) {
+    if (!focused) return std::nullopt;
     std::optional<Rect> anchor;
-    std::optional<std::string> text;
-};
-
-Selection read_selection(Desktop& d, const ElementRef& focused) {
-    Selection sel;
-    if (!focused) return sel;
-
-    if (auto text = attribute_as<std::string>(*focused, ax::kSelectedText); text && !text->empty()) sel.text = *text;
-
     bool final = false;
     if (auto bounds = attribute_as<Rect>(*focused, ax::kSelectionBounds); usable_rect(bounds)) {
-        sel.anchor = bounds;
+        anchor = bounds;
         final = !at_origin(*bounds);
     }
     auto accept = [&](const std::optional<Rect>& r) {
         if (usable_rect(r) && !at_origin(*r)) {
-            sel.anchor = r;
+            anchor = r;
             final = true;
         }
     };
@@ -139,11 +142,11 @@ Selection read_selection(Desktop& d, const ElementRef& focused) {
     if (!final) accept(attribute_as<Rect>(*focused, ax::kFrame));
     if (!final) {
         auto mouse = d.pointer.location();
-        sel.anchor = mouse ? std::optional<Rect>(Rect{mouse->x, mouse->y, 0, 0}) : std::nullopt;
+        anchor = mouse ? std::optional<Rect>(Rect{mouse->x, mouse->y, 0, 0}) : std::nullopt;
     }
-    if (sel.anchor && (sel.anchor->height > kMaxAnchorHeight || sel.anchor->width > kMaxAnchorWidth))
-        sel.anchor.reset();
-    return sel;
+    if (anchor && (anchor->height > kMaxAnchorHeight || anchor->width > kMaxAnchorWidth))
+        anchor.reset();
+    return anchor;
 }
 
 template <std::size_t N>
@@ -255,7 +258,7 @@ bool is_editable_text_element(Element& element) {
 void capture(Desktop& d, std::function<void(CaptureResult)> done, const Json& user_chords) {
     CaptureResult result;
     std::optional<Rect> anchor;
-    std::optional<std::string> selected;
+    bool selection_read = false;
     // Each AT-SPI read is a round trip to the other application: the
     // application and its focused element are fetched once per capture and
     // serve both the selection and the input test.
@@ -280,9 +283,8 @@ void capture(Desktop& d, std::function<void(CaptureResult)> done, const Json& us
         app_fetched = true;
         prepare_application(app);
         if (result.app_name != "unknown") {
-            auto sel = read_selection(d, focused_element());
-            anchor = sel.anchor;
-            selected = std::move(sel.text);
+            anchor = read_anchor(d, focused_element());
+            selection_read = true;
         }
     }
 
@@ -294,7 +296,7 @@ void capture(Desktop& d, std::function<void(CaptureResult)> done, const Json& us
 
     if (focus_is_in_input(focused_element())) {
         result.is_input_focused = true;
-        result.selected_text = std::move(selected);
+        if (selection_read) result.selected_text = selected_text_of(focused_element());
         return done(std::move(result));
     }
     const bool primary_is_theirs = owned_by(d.clipboard.owner(Which::Primary), result);

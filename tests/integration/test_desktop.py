@@ -138,6 +138,77 @@ class InputPath(Summon):
             self.assertEqual(h.x_active_window(), third.xid)
 
 
+class FreshAfterChanges(Summon):
+    """Between summons the program keeps what AT-SPI events keep true (the
+    application, its focused object, the object's role); every capture must
+    still see what changed since the one before."""
+
+    def summon_again(self, target=None, placed_above=None):
+        before = len(self.events("app_focused"))
+        summon_key()
+        h.wait_for(lambda: len(self.events("app_focused")) > before, what="app_focused")
+        payload = self.events("app_focused")[-1]
+        if placed_above:
+            # The bottom edge 5 points above the selection, the left edges aligned.
+            sel = placed_above
+            panel_settles_at(sel[0], lambda g: g[1] + g[3] - (sel[1] - 5), f"the panel above {sel}")
+        self.assertEqual(self.invoke("hide_window"), {"ok": None})
+        h.wait_for(lambda: h.x_active_window() == (target or self.target).xid, what="the focus to return")
+        return payload
+
+    def test_the_selection_the_editable_state_and_the_role_of_the_focused_widget(self):
+        steps = [  # commands, then what the page gets: input?, selected text
+            (["select textview 0 5"], True, "First"),
+            (["select textview 6 10"], True, "line"),
+            (["editable textview 0", "select textview 0 5"], False, "First"),
+            (["editable textview 1"], True, "First"),
+            (["select label 4 9"], False, "quick"),
+            (["role label terminal"], True, "quick"),
+            (["role label label"], False, "quick"),
+        ]
+        for commands, is_input, selected in steps:
+            with self.subTest(commands=commands):
+                for c in commands:
+                    self.target.command(c)
+                # The anchor is read again too: the panel sits above the text view's selection.
+                sel = self.target.rect("selection-rect") if commands[0].startswith("select textview") else None
+                payload = self.summon_again(placed_above=sel)
+                self.assertEqual((payload["is_input_focused"], payload["selected_text"]), (is_input, selected))
+
+    def test_the_focus_moving_to_another_widget_and_another_application(self):
+        self.target.command("select textview 0 5")
+        self.assertEqual(self.summon_again()["selected_text"], "First")
+        self.target.set_text("entry", "hello world")
+        self.target.command("select entry 6 11")
+        self.assertEqual(self.summon_again()["selected_text"], "world")
+        with Target(wm_class="OrvikThird", x=700, y=500) as third:
+            third.activate()
+            third.set_text("entry", "other app")
+            third.command("select entry 0 5")
+            payload = self.summon_again(third)
+            self.assertEqual((payload["pid"], payload["name"], payload["selected_text"], payload["is_input_focused"]),
+                             (third.pid, "OrvikThird", "other", True))
+            # The entry gave up its selection with the primary selection.
+            self.target.activate()
+            payload = self.summon_again()
+            self.assertEqual((payload["pid"], payload["selected_text"], payload["is_input_focused"]),
+                             (self.target.pid, None, True))
+
+    def test_the_application_restarting(self):
+        self.target.command("select textview 0 5")
+        first = self.summon_again()
+        self.target.close()
+        self.target = Target(wm_class=self.wm_class, y=self.target_y())
+        self.addCleanup(self.target.close)
+        self.target.activate()
+        self.target.set_text("textview", "Restarted text")
+        self.target.command("select textview 0 9")
+        payload = self.summon_again()
+        self.assertNotEqual(payload["pid"], first["pid"])
+        self.assertEqual((payload["pid"], payload["window_id"], payload["selected_text"], payload["is_input_focused"]),
+                         (self.target.pid, str(self.target.xid), "Restarted", True))
+
+
 class PanelLife(Summon):
     """The panel survives what the window manager and the desktop do to it."""
 

@@ -86,6 +86,21 @@ class BridgeAndStore(unittest.TestCase):
                           app.invoke("opener.open_url", {"url": "file:///etc/passwd"})["error"])
             self.assertEqual(app.invoke("app.version"), {"ok": "0.1.4"})
 
+    def test_calls_and_answers_longer_than_a_slice_arrive_whole_and_in_order(self):
+        # Three megabytes of text, with pairs of UTF-16 units across every place a slice could end
+        # (the shift moves them by one); the read is sent before the write has answered.
+        with h.App() as app:
+            app.switch(app.windows_by_label()["main"])
+            for shift in ("", "x"):
+                same = app.execute_async(
+                    "const done = arguments[arguments.length - 1];"
+                    "const value = arguments[0] + '\\u{1F600}'.repeat(750000) + '\\u00e9nd';"
+                    "const written = window.orvik.invoke('store.set', {key: 'long', value});"
+                    "Promise.all([written, window.orvik.invoke('store.get', {key: 'long'})])"
+                    ".then(([, read]) => done(read === value), e => done(String(e && e.message || e)));",
+                    shift)
+                self.assertIs(same, True, shift)
+
     def test_settings_window_close_request_hides_it_and_keeps_its_page(self):
         with h.App() as app:
             labels = app.windows_by_label()

@@ -97,6 +97,18 @@ if __name__ == "__main__":
     unittest.main()
 
 
+class AccessibilitySwitch(unittest.TestCase):
+    def test_the_check_follows_the_desktop_switch_while_the_program_runs(self):
+        self.addCleanup(enable_accessibility, True)
+        enable_accessibility(True)
+        with h.App() as app:
+            app.switch(app.windows_by_label()["main"])
+            for on in (False, True, False):
+                enable_accessibility(on)
+                h.wait_for(lambda: app.invoke("check_accessibility_permissions") == {"ok": on}, timeout=5,
+                           what=f"the check to answer {on}")
+
+
 class PanelScreenshotConsent(unittest.TestCase):
     """Screenshots switched on in the panel without consent: its warning, then our
     own consent question; capture stays off until switched on again, and a

@@ -321,8 +321,11 @@ class ClipboardPath : public Capture {
 protected:
     void SetUp() override {
         Capture::SetUp();
-        focus(sim.element("view")).with(ax::kRole, std::string("AXStaticText")).with(ax::kSelectedText, std::string("ax text"));
+        view = &focus(sim.element("view"))
+                    .with(ax::kRole, std::string("AXStaticText"))
+                    .with(ax::kSelectedText, std::string("ax text"));
     }
+    SimElement* view = nullptr;
     std::vector<std::string> entries_after(std::function<void()> act) {
         sim.journal().clear();
         act();
@@ -345,6 +348,8 @@ TEST_F(ClipboardPath, PrimarySelectionOfTheCapturedAppIsReadWithoutKeysOrClipboa
     }
     sim.primary = " \t";
     EXPECT_EQ(run().selected_text, std::nullopt) << "white space only";
+    // Outside an input its own selected text would be discarded: it is not read.
+    EXPECT_FALSE(view->attributes_read.count(std::string(ax::kSelectedText)));
 }
 
 TEST_F(ClipboardPath, PrimaryOfAnotherAppFallsBackToTheCopyChordAndRestoresInOrder) {

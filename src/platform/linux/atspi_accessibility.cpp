@@ -33,6 +33,7 @@ bool AtspiAccessibility::start() {
     }
     atspi_set_timeout(int(kCallTimeout.count()), -1);
     tracker_ = std::make_unique<AtspiFocusTracker>();
+    role_changes_ = std::make_unique<AtspiRoleChanges>();
     started_ = true;
     return true;
 }
@@ -46,7 +47,29 @@ AppLinkRef AtspiAccessibility::link_for(const std::string& bus_name) {
     return l;
 }
 
+// The application found for `pid` before, while libatspi still has it on
+// the bus (it drops it when the bus says its name went away).
+std::optional<AtspiNode> AtspiAccessibility::known_application(std::int32_t pid) {
+    auto it = root_by_pid_.find(pid);
+    if (it == root_by_pid_.end()) return std::nullopt;
+    AtspiApplication* a = ATSPI_OBJECT(it->second.get())->app;
+    if (a && a->bus && a->bus_name) return AtspiNode(it->second, link_for(a->bus_name));
+    // Gone: its bus name is known from the entries made when it was found.
+    for (auto b = pid_by_bus_.begin(); b != pid_by_bus_.end();) {
+        if (b->second != pid) {
+            ++b;
+            continue;
+        }
+        links_.erase(b->first);
+        tracker_->forget(b->first);
+        b = pid_by_bus_.erase(b);
+    }
+    root_by_pid_.erase(it);
+    return std::nullopt;
+}
+
 std::optional<AtspiNode> AtspiAccessibility::find_application(std::int32_t pid) {
+    if (auto known = known_application(pid)) return known;
     GRef<AtspiAccessible> desktop = GRef<AtspiAccessible>::adopt(atspi_get_desktop(0));
     if (!desktop) return std::nullopt;
     AtspiNode root(desktop, registry_link_);
@@ -70,7 +93,10 @@ std::optional<AtspiNode> AtspiAccessibility::find_application(std::int32_t pid) 
             if (!p) continue;
             known = pid_by_bus_.emplace(bus, *p).first;
         }
-        if (known->second == pid) return AtspiNode(GRef<AtspiAccessible>::share(app->get()), link_for(bus));
+        if (known->second == pid) {
+            root_by_pid_[pid] = GRef<AtspiAccessible>::share(app->get());
+            return AtspiNode(GRef<AtspiAccessible>::share(app->get()), link_for(bus));
+        }
     }
     return std::nullopt;
 }
@@ -96,20 +122,27 @@ ElementRef AtspiAccessibility::system_wide() {
     });
 }
 
+// The object the focus events named, checked with one read of its states
+// (which the element keeps for the capture); a walk when there is none or it
+// is gone.
 ElementRef AtspiAccessibility::focused_in(const AtspiNode& app) {
-    if (GRef<AtspiAccessible> cached = tracker_->last_focused(app.app()->bus_name)) {
+    const std::string& bus = app.app()->bus_name;
+    if (GRef<AtspiAccessible> cached = tracker_->last_focused(bus)) {
         AtspiNode node(cached, app.app());
-        GRef<AtspiStateSet> s = node.states();
-        if (s && !has_state(s.get(), ATSPI_STATE_DEFUNCT)) return std::make_shared<AtspiElement>(std::move(node));
+        const StateBits s = node.states();
+        if (!has_state(s, ATSPI_STATE_DEFUNCT)) return std::make_shared<AtspiElement>(std::move(node), s);
     }
-    if (auto found = walk_for_focus(app)) return std::make_shared<AtspiElement>(std::move(*found));
-    return nullptr;
+    if (app.app()->silent()) return nullptr;
+    auto found = walk_for_focus(app);
+    if (!found) return nullptr;
+    tracker_->remember(bus, GRef<AtspiAccessible>::share(found->node.get()));
+    return std::make_shared<AtspiElement>(std::move(found->node), found->states);
 }
 
 // Depth-first through the showing objects of the application's active
 // windows, keeping the deepest focused one: a Collection match on the
 // focused state does not reach into web content, a walk does.
-std::optional<AtspiNode> AtspiAccessibility::walk_for_focus(const AtspiNode& app) {
+std::optional<AtspiAccessibility::Found> AtspiAccessibility::walk_for_focus(const AtspiNode& app) {
     struct Item {
         AtspiNode node;
         int depth;
@@ -120,24 +153,23 @@ std::optional<AtspiNode> AtspiAccessibility::walk_for_focus(const AtspiNode& app
     for (int i = 0; windows && i < std::min(*windows, kWindowLimit); ++i) {
         auto w = app.child(i);
         if (!w) continue;
-        GRef<AtspiStateSet> s = w->states();
-        (has_state(s.get(), ATSPI_STATE_ACTIVE) ? stack : inactive).push_back({std::move(*w), 1});
+        (has_state(w->states(), ATSPI_STATE_ACTIVE) ? stack : inactive).push_back({std::move(*w), 1});
     }
     if (stack.empty()) stack = std::move(inactive);
 
-    std::optional<AtspiNode> best;
+    std::optional<Found> best;
     int best_depth = -1;
     int budget = kWalkBudget;
     while (!stack.empty() && budget-- > 0) {
         Item item = std::move(stack.back());
         stack.pop_back();
-        GRef<AtspiStateSet> s = item.node.states();
-        if (!s) continue;
-        if (has_state(s.get(), ATSPI_STATE_FOCUSED) && item.depth > best_depth) {
-            best = item.node;
+        const StateBits s = item.node.states();
+        if (has_state(s, ATSPI_STATE_DEFUNCT)) continue;
+        if (has_state(s, ATSPI_STATE_FOCUSED) && item.depth > best_depth) {
+            best = Found{item.node, s};
             best_depth = item.depth;
         }
-        if (item.depth >= kWalkMaxDepth || !has_state(s.get(), ATSPI_STATE_SHOWING)) continue;
+        if (item.depth >= kWalkMaxDepth || !has_state(s, ATSPI_STATE_SHOWING)) continue;
         auto count = item.node.child_count();
         if (!count) continue;
         for (int i = std::min(*count, kWalkChildLimit) - 1; i >= 0; --i) {

@@ -1,4 +1,8 @@
-// Applications and their focused objects on the AT-SPI bus.
+// Applications and their focused objects on the AT-SPI bus. Between
+// captures it keeps what AT-SPI events keep true: each application found
+// (by process id, until libatspi sees it leave the bus), its focused object
+// (until a focus event names another one) and the objects' roles (until a
+// role-change event); the rest is read fresh.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +14,7 @@
 #include "platform/accessibility.hpp"
 #include "platform/linux/atspi_focus_tracker.hpp"
 #include "platform/linux/atspi_node.hpp"
+#include "platform/linux/atspi_object_facts.hpp"
 
 namespace orvik::platform::linux_atspi {
 
@@ -32,16 +37,23 @@ public:
     const AtspiFocusTracker* tracker() const { return tracker_.get(); }
 
 private:
+    struct Found {
+        AtspiNode node;
+        StateBits states;
+    };
     std::optional<AtspiNode> find_application(std::int32_t pid);
+    std::optional<AtspiNode> known_application(std::int32_t pid);
     ElementRef focused_in(const AtspiNode& app);
-    std::optional<AtspiNode> walk_for_focus(const AtspiNode& app);
+    std::optional<Found> walk_for_focus(const AtspiNode& app);
     AppLinkRef link_for(const std::string& bus_name);
 
     std::function<std::optional<std::int32_t>()> frontmost_pid_;
     bool started_ = false;
     bool failed_ = false;
     std::unique_ptr<AtspiFocusTracker> tracker_;
+    std::unique_ptr<AtspiRoleChanges> role_changes_;
     std::map<std::string, std::int32_t> pid_by_bus_;
+    std::map<std::int32_t, GRef<AtspiAccessible>> root_by_pid_;
     std::map<std::string, AppLinkRef> links_;
     AppLinkRef registry_link_ = std::make_shared<AppLink>();
 };

@@ -6,7 +6,8 @@
 
 namespace orvik::platform::linux_atspi {
 
-AtspiElement::AtspiElement(AtspiNode node) : node_(std::move(node)) {}
+AtspiElement::AtspiElement(AtspiNode node, std::optional<StateBits> states)
+    : node_(std::move(node)), states_(states) {}
 AtspiElement::AtspiElement(std::function<ElementRef()> focused) : focused_(std::move(focused)) {}
 
 std::optional<AxValue> AtspiElement::attribute(std::string_view name) {
@@ -19,17 +20,28 @@ std::optional<AxValue> AtspiElement::attribute(std::string_view name) {
     return node_attribute(*node_, name);
 }
 
+StateBits AtspiElement::states() {
+    if (!states_) states_ = node_->states();
+    return *states_;
+}
+
+const std::optional<TextSelection>& AtspiElement::selection() {
+    if (!selection_) selection_ = node_->first_selection();
+    return *selection_;
+}
+
 std::optional<AxValue> AtspiElement::node_attribute(const AtspiNode& n, std::string_view name) {
     if (name == ax::kRole) {
+        // The states first: the role of a gone object is not asked for.
+        const StateBits s = states();
+        if (has_state(s, ATSPI_STATE_DEFUNCT)) return std::nullopt;
         auto role = n.role();
         if (!role) return std::nullopt;
-        GRef<AtspiStateSet> s = n.states();
-        RoleFacts f{*role, has_state(s.get(), ATSPI_STATE_EDITABLE), has_state(s.get(), ATSPI_STATE_MULTI_LINE),
-                    n.has_text()};
+        RoleFacts f{*role, has_state(s, ATSPI_STATE_EDITABLE), has_state(s, ATSPI_STATE_MULTI_LINE), n.has_text()};
         return AxValue(std::string(ax_role_for(f)));
     }
     if (name == ax::kSelectedText) {
-        auto sel = n.first_selection();
+        const auto& sel = selection();
         if (!sel) return std::nullopt;
         if (sel->empty()) return AxValue(std::string());
         auto t = n.text(sel->start, sel->end);
@@ -37,14 +49,14 @@ std::optional<AxValue> AtspiElement::node_attribute(const AtspiNode& n, std::str
         return AxValue(std::move(*t));
     }
     if (name == ax::kSelectionBounds) {
-        auto sel = n.first_selection();
+        const auto& sel = selection();
         if (!sel || sel->empty()) return std::nullopt;
         auto r = n.range_extents(sel->start, sel->end);
         if (!r) return std::nullopt;
         return AxValue(*r);
     }
     if (name == ax::kSelectedTextRange) {
-        auto sel = n.first_selection();
+        const auto& sel = selection();
         if (!sel) return std::nullopt;
         if (!sel->empty()) return AxValue(TextRange{sel->start, sel->end - sel->start});
         if (auto c = n.caret()) return AxValue(TextRange{*c, 0});
@@ -56,9 +68,9 @@ std::optional<AxValue> AtspiElement::node_attribute(const AtspiNode& n, std::str
         return AxValue(*r);
     }
     if (name == ax::kEditable) {
-        GRef<AtspiStateSet> s = n.states();
-        if (!s) return std::nullopt;
-        return AxValue(has_state(s.get(), ATSPI_STATE_EDITABLE));
+        const StateBits s = states();
+        if (has_state(s, ATSPI_STATE_DEFUNCT)) return std::nullopt;
+        return AxValue(has_state(s, ATSPI_STATE_EDITABLE));
     }
     if (name == ax::kChildren || name == ax::kFocusedChildren) {
         auto count = n.child_count();
@@ -68,8 +80,12 @@ std::optional<AxValue> AtspiElement::node_attribute(const AtspiNode& n, std::str
         for (int i = 0; i < std::min(*count, kChildLimit); ++i) {
             auto c = n.child(i);
             if (!c) continue;
-            if (focused_only && !has_state(c->states().get(), ATSPI_STATE_FOCUSED)) continue;
-            list.push_back(std::make_shared<AtspiElement>(std::move(*c)));
+            std::optional<StateBits> states;
+            if (focused_only) {
+                states = c->states();
+                if (!has_state(*states, ATSPI_STATE_FOCUSED)) continue;
+            }
+            list.push_back(std::make_shared<AtspiElement>(std::move(*c), states));
         }
         if (focused_only && list.empty()) return std::nullopt;
         return AxValue(std::move(list));
@@ -114,10 +130,10 @@ std::optional<AxValue> AtspiElement::parameterized_attribute(std::string_view na
 std::optional<bool> AtspiElement::is_attribute_settable(std::string_view name) {
     if (!node_) return false;
     if (name != ax::kValue) return false;
+    const StateBits s = states();
+    if (has_state(s, ATSPI_STATE_DEFUNCT)) return std::nullopt;
     if (!node_->has_editable_text()) return false;
-    GRef<AtspiStateSet> s = node_->states();
-    if (!s) return std::nullopt;
-    return has_state(s.get(), ATSPI_STATE_EDITABLE);
+    return has_state(s, ATSPI_STATE_EDITABLE);
 }
 
 Status AtspiElement::set_attribute(std::string_view name, const AxValue& value) {
@@ -126,6 +142,7 @@ Status AtspiElement::set_attribute(std::string_view name, const AxValue& value) 
     if (name == ax::kEnhancedUserInterface || name == ax::kManualAccessibility) return {};
     const auto* text = std::get_if<std::string>(&value);
     if (node_ && name == ax::kValue && text) {
+        selection_.reset();
         if (node_->set_text(*text)) return {};
         return error("Failed to set AXValue");
     }

@@ -1,6 +1,10 @@
 // The accessibility element of the capture code over AT-SPI: AX attribute
 // names answered from the Text, Component and EditableText interfaces and
-// the state set.
+// the state set. An element is a snapshot of its object: its states and its
+// selection are read from the application once, when first asked for, and
+// shared by the attributes that need them (a capture fetches the focused
+// element once and asks it several things). Fetch the element again for
+// fresh values.
 #pragma once
 
 #include <functional>
@@ -17,8 +21,8 @@ inline constexpr int kChildLimit = 8;
 
 class AtspiElement final : public Element {
 public:
-    // An object inside an application.
-    explicit AtspiElement(AtspiNode node);
+    // An object inside an application; `states` when they were just read.
+    explicit AtspiElement(AtspiNode node, std::optional<StateBits> states = std::nullopt);
     // An application or the whole desktop: answers AXFocusedUIElement through
     // `focused` and nothing else.
     explicit AtspiElement(std::function<ElementRef()> focused);
@@ -33,9 +37,13 @@ public:
 private:
     std::optional<AxValue> node_attribute(const AtspiNode& n, std::string_view name);
     std::optional<Rect> caret_box(const AtspiNode& n, int offset);
+    StateBits states();
+    const std::optional<TextSelection>& selection();
 
     std::optional<AtspiNode> node_;
     std::function<ElementRef()> focused_;
+    std::optional<StateBits> states_;
+    std::optional<std::optional<TextSelection>> selection_;
 };
 
 }  // namespace orvik::platform::linux_atspi

@@ -41,6 +41,12 @@ void AtspiFocusTracker::on_event(AtspiEvent* event, void* self) {
     g_boxed_free(ATSPI_TYPE_EVENT, event);
 }
 
+void AtspiFocusTracker::remember(const std::string& bus_name, GRef<AtspiAccessible> focused) {
+    by_app_[bus_name] = std::move(focused);
+}
+
+void AtspiFocusTracker::forget(const std::string& bus_name) { by_app_.erase(bus_name); }
+
 GRef<AtspiAccessible> AtspiFocusTracker::last_focused(const std::string& bus_name) const {
     auto it = by_app_.find(bus_name);
     return it == by_app_.end() ? GRef<AtspiAccessible>() : it->second;

@@ -1,7 +1,8 @@
 // Remembers, per application, the last object that reported gaining the
-// focus (object:state-changed:focused). Losses are not recorded: an
-// application keeps its focused object while another one is in front, and
-// the summon key's grab takes the toolkit focus away for as long as J is down.
+// focus (object:state-changed:focused), or that a walk found focused when no
+// event had told. Losses are not recorded: an application keeps its focused
+// object while another one is in front, and the summon key's grab takes the
+// toolkit focus away for as long as J is down.
 #pragma once
 
 #include <atspi/atspi.h>
@@ -26,6 +27,10 @@ public:
     bool listening() const { return listener_ != nullptr; }
     // The last object of the application at `bus_name` that gained the focus.
     GRef<AtspiAccessible> last_focused(const std::string& bus_name) const;
+    // A focused object found without an event; a later focus event wins.
+    void remember(const std::string& bus_name, GRef<AtspiAccessible> focused);
+    // The application left the bus.
+    void forget(const std::string& bus_name);
     std::uint64_t events_seen() const { return events_; }
 
 private:

@@ -1,10 +1,13 @@
 // One accessible object of another application, with the few AT-SPI reads
 // the capture needs. Every read is one counted call (or a few) and answers
-// nullopt when the application fails it, times out or is silent.
+// nullopt when the application fails it, times out or is silent. What stays
+// true of the object (role, interfaces) is asked once and then comes from
+// its facts; states are read each time they are asked for.
 #pragma once
 
 #include <atspi/atspi.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +24,11 @@ struct TextSelection {
     bool empty() const { return end <= start; }
 };
 
+// A state set as bits (1 << AtspiStateType). A set that could not be read
+// holds DEFUNCT, as libatspi answers for a gone object.
+using StateBits = std::uint64_t;
+bool has_state(StateBits s, AtspiStateType t);
+
 class AtspiNode {
 public:
     AtspiNode(GRef<AtspiAccessible> accessible, AppLinkRef app);
@@ -28,7 +36,11 @@ public:
     AtspiAccessible* get() const { return acc_.get(); }
     const AppLinkRef& app() const { return app_; }
 
-    GRef<AtspiStateSet> states() const;
+    // False once libatspi has let go of the object or its application left
+    // the bus; no call is made.
+    bool alive() const;
+
+    StateBits states() const;
     std::optional<AtspiRole> role() const;
     bool has_text() const;
     bool has_editable_text() const;
@@ -40,7 +52,6 @@ public:
     // nullopt when the read fails.
     std::optional<TextSelection> first_selection() const;
     std::optional<int> caret() const;
-    std::optional<int> character_count() const;
     std::optional<std::string> text(int start, int end) const;  // end -1: to the end
     std::optional<Rect> range_extents(int start, int end) const;
     std::optional<Rect> character_extents(int offset) const;
@@ -48,14 +59,13 @@ public:
     bool set_text(const std::string& text) const;
 
 private:
-    GRef<AtspiText> text_iface() const;
+    AtspiText* text_iface() const;
+    // libatspi refreshes a state set it holds without the states flag from
+    // inside its cached-looking getters: one more round trip to count.
+    void count_hidden_refresh() const;
 
     GRef<AtspiAccessible> acc_;
     AppLinkRef app_;
-    // Looked up once per node: nullopt until asked.
-    mutable std::optional<GRef<AtspiText>> text_;
 };
-
-bool has_state(AtspiStateSet* s, AtspiStateType t);
 
 }  // namespace orvik::platform::linux_atspi

@@ -15,6 +15,10 @@ LinuxPermissions::LinuxPermissions(std::string data_folder, PermissionHooks hook
 }
 
 bool LinuxPermissions::accessibility_trusted(bool prompt) {
+    if (!prompt) {
+        if (auto on = status_.enabled()) return *on;
+    }
+    // Not followed yet, or no launcher: ask, which also starts one.
     if (!linux_atspi::a11y_bus_address()) return false;
     if (prompt) {
         if (Status st = linux_atspi::set_a11y_enabled(true); !st)

@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/linux/a11y_status_watch.hpp"
 #include "platform/linux/screen_capture_consent.hpp"
 #include "platform/permission_service.hpp"
 
@@ -35,6 +36,7 @@ public:
 private:
     ScreenCaptureConsent consent_;
     PermissionHooks hooks_;
+    linux_atspi::A11yStatusWatch status_;
 };
 
 // Starts the desktop's accessibility settings without waiting for them;

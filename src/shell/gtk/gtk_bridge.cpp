@@ -2,9 +2,11 @@
 
 #include <fmt/format.h>
 
+#include "commands/bridge_inbox.hpp"
 #include "commands/bridge_message.hpp"
 #include "shell/gtk/app_origin.hpp"
 #include "shell/gtk/glib_guard.hpp"
+#include "shell/gtk/main_loop_jobs.hpp"
 
 namespace orvik::gtk {
 namespace {
@@ -19,27 +21,76 @@ constexpr const char* kHandlerName = "orvik";
 // DOM events on the top document, which a frame of another origin cannot
 // touch: a cancelable "orvik-call" (cancelled when taken) and "orvik-reply".
 constexpr const char* kBridgeWorld = "orvik-bridge";
+// Calls and answers travel as JSON text: neither side turns a large value into
+// script objects on the main loop. A call longer than a slice is sent as several
+// messages (see BridgeInbox), and a long answer is fetched the same way (see
+// BridgeOutbox), so the main loop never handles one long message in one turn.
+// A call's slice never ends inside a surrogate pair.
 constexpr const char* kRelay = R"js((() => {
   const handler = window.webkit.messageHandlers.orvik;
-  const reply = (answer) =>
-    document.dispatchEvent(new CustomEvent("orvik-reply", { detail: JSON.stringify(answer) }));
+  const SLICE = 1 << 20;
+  const send = (text) => {
+    if (text.length <= SLICE) return handler.postMessage(text);
+    let at = 0;
+    for (;;) {
+      let end = Math.min(at + SLICE, text.length);
+      if (end < text.length && (text.charCodeAt(end - 1) & 0xfc00) === 0xd800) end -= 1;
+      if (end === text.length) return handler.postMessage("=" + text.slice(at));
+      handler.postMessage("+" + text.slice(at, end)).catch(() => {});
+      at = end;
+    }
+  };
+  const collect = (answer) => {
+    if (typeof answer !== "string") throw new Error("the bridge answered something other than JSON text");
+    if (answer[0] !== "+") return answer;
+    const colon = answer.indexOf(":");
+    const ask = "?" + answer.slice(1, colon);
+    const parts = [answer.slice(colon + 1)];
+    const more = () => handler.postMessage(ask).then((part) => {
+      if (typeof part !== "string" || (part[0] !== "+" && part[0] !== "=")) throw new Error("an answer arrived incomplete");
+      parts.push(part.slice(1));
+      return part[0] === "+" ? more() : parts.join("");
+    });
+    return more();
+  };
+  const reply = (detail) => document.dispatchEvent(new CustomEvent("orvik-reply", { detail }));
+  const fail = (id, error) => reply(JSON.stringify({ id, error: String((error && error.message) || error) }));
   document.addEventListener("orvik-call", (event) => {
-    if (typeof event.detail !== "string") return;
+    const text = event.detail;
+    if (typeof text !== "string") return;
     let call;
-    try { call = JSON.parse(event.detail); } catch { return; }
-    if (call === null || typeof call !== "object") return;
+    try { call = JSON.parse(text); } catch { return; }
+    if (call === null || typeof call !== "object" || Array.isArray(call)) return;
     event.preventDefault();
-    handler.postMessage({ cmd: call.cmd, args: call.args }).then(
-      (value) => reply({ id: call.id, value }),
-      (error) => reply({ id: call.id, error: String((error && error.message) || error) }));
+    const id = JSON.stringify(call.id === undefined ? null : call.id);
+    send(text).then(collect).then(
+      (answer) => reply('{"id":' + id + ',"value":' + answer + "}"),
+      (error) => fail(call.id, error));
   });
 })();)js";
+
+constexpr std::size_t kWriteOnLoopBelow = 256 * 1024;
+
+void release(WebKitScriptMessageReply* reply, JSCContext* js) {
+    webkit_script_message_reply_unref(reply);
+    g_object_unref(js);
+}
+
+void return_text(WebKitScriptMessageReply* reply, JSCContext* js, const std::string& text) {
+    auto value = GRef<JSCValue>::adopt(jsc_value_new_string(js, text.c_str()));
+    webkit_script_message_reply_return_value(reply, value.get());
+}
 
 }  // namespace
 
 GtkBridge::Endpoint& GtkBridge::open_endpoint() {
     auto e = std::make_unique<Endpoint>();
     e->bridge = this;
+    e->inbox = std::make_unique<BridgeInbox>(
+        run_off_main_loop,
+        [this, endpoint = e.get()](Result<BridgeCall> call, Reply reply) {
+            deliver(*endpoint, std::move(call), std::move(reply));
+        });
     e->content = GRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
     webkit_user_content_manager_register_script_message_handler_with_reply(e->content.get(), kHandlerName,
                                                                            kBridgeWorld);
@@ -72,14 +123,18 @@ void GtkBridge::send_event(GtkShellWindow& w, std::string_view event, const Json
 void GtkBridge::on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                                   gpointer p) {
     auto* endpoint = static_cast<Endpoint*>(p);
-    GCharPtr json(jsc_value_to_json(value, 0));
     // The command table answers its own failures; this catches what escapes before it runs.
     guarded("the bridge", [&] {
-        endpoint->bridge->handle_message(*endpoint, json ? json.get() : "", reply, jsc_value_get_context(value));
+        if (!jsc_value_is_string(value)) {
+            webkit_script_message_reply_return_error_message(reply, "invalid bridge message: expected {cmd, args}");
+            return;
+        }
+        GCharPtr text(jsc_value_to_string(value));
+        endpoint->bridge->handle_message(*endpoint, text ? text.get() : "", reply, jsc_value_get_context(value));
     });
 }
 
-void GtkBridge::handle_message(Endpoint& endpoint, const std::string& json_text, WebKitScriptMessageReply* reply,
+void GtkBridge::handle_message(Endpoint& endpoint, std::string message, WebKitScriptMessageReply* reply,
                                JSCContext* js) {
     GtkShellWindow* window = endpoint.window;
     if (!window || window->closed()) {
@@ -92,20 +147,42 @@ void GtkBridge::handle_message(Endpoint& endpoint, const std::string& json_text,
         webkit_script_message_reply_return_error_message(reply, "bridge calls are only accepted from the app origin");
         return;
     }
+    // The rest of a long answer, asked for slice by slice.
+    if (!message.empty() && message.front() == '?') {
+        auto part = endpoint.outbox.next(std::string_view(message).substr(1));
+        if (!part) return webkit_script_message_reply_return_error_message(reply, part.error().c_str());
+        return return_text(reply, js, *part);
+    }
     webkit_script_message_reply_ref(reply);
     g_object_ref(js);
-    CommandContext ctx{*window, app_};
-    dispatch_bridge_message(commands_, json_text, ctx, [reply, js](Result<Json> result) {
-        if (result) {
-            const std::string text = answer_json_text(*result);
-            auto v = GRef<JSCValue>::adopt(jsc_value_new_from_json(js, text.c_str()));
-            webkit_script_message_reply_return_value(reply, v.get());
-        } else {
+    BridgeOutbox& outbox = endpoint.outbox;
+    endpoint.inbox->receive(std::move(message), [reply, js, &outbox](Result<Json> result) {
+        if (!result) {
             webkit_script_message_reply_return_error_message(reply, result.error().c_str());
+            return release(reply, js);
         }
-        webkit_script_message_reply_unref(reply);
-        g_object_unref(js);
+        // Writing out a long text is left to a worker too.
+        if (result->is_string() && result->get_ref<const std::string&>().size() >= kWriteOnLoopBelow) {
+            auto answer = std::make_shared<Json>(std::move(*result));
+            auto text = std::make_shared<std::string>();
+            run_off_main_loop([answer, text] { *text = answer_json_text(*answer); },
+                              [reply, js, text, &outbox] {
+                                  return_text(reply, js, outbox.first(std::move(*text)));
+                                  release(reply, js);
+                              });
+            return;
+        }
+        return_text(reply, js, outbox.first(answer_json_text(*result)));
+        release(reply, js);
     });
+}
+
+void GtkBridge::deliver(Endpoint& endpoint, Result<BridgeCall> call, Reply reply) {
+    if (!call) return reply(call.take_error());
+    GtkShellWindow* window = endpoint.window;
+    if (!window || window->closed()) return reply(Error{"window is closed"});
+    CommandContext ctx{*window, app_};
+    dispatch_bridge_call(commands_, std::move(*call), ctx, std::move(reply));
 }
 
 }  // namespace orvik::gtk

@@ -13,6 +13,8 @@
 
 #include "base/gobject_ref.hpp"
 #include "base/json.hpp"
+#include "commands/bridge_inbox.hpp"
+#include "commands/bridge_outbox.hpp"
 #include "commands/command_table.hpp"
 #include "shell/app_handle.hpp"
 #include "shell/gtk/gtk_shell_window.hpp"
@@ -38,8 +40,8 @@ public:
 private:
     static void on_script_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                                   gpointer endpoint);
-    void handle_message(Endpoint& endpoint, const std::string& json_text, WebKitScriptMessageReply* reply,
-                        JSCContext* js);
+    void handle_message(Endpoint& endpoint, std::string message, WebKitScriptMessageReply* reply, JSCContext* js);
+    void deliver(Endpoint& endpoint, Result<BridgeCall> call, Reply reply);
 
     const CommandTable& commands_;
     shell::AppHandle& app_;
@@ -50,6 +52,8 @@ struct GtkBridge::Endpoint {
     GtkBridge* bridge = nullptr;
     GtkShellWindow* window = nullptr;
     GRef<WebKitUserContentManager> content;
+    std::unique_ptr<BridgeInbox> inbox;
+    BridgeOutbox outbox;
 };
 
 }  // namespace orvik::gtk

@@ -2,6 +2,7 @@
 
 #include "base/int_range.hpp"
 #include "shell/gtk/glib_guard.hpp"
+#include "shell/gtk/x11_user_time.hpp"
 
 #include "shell/gtk/x11_includes.hpp"
 
@@ -39,7 +40,10 @@ void watch_focus_modes() {
 
 bool focus_change_by_grab() { return g_focus_mode == NotifyGrab || g_focus_mode == NotifyUngrab; }
 
-guint32 x_server_time(GtkWindow* w) {
+// The summon key's own time when the window is activated for it; otherwise
+// the server's time now, which costs a round trip.
+guint32 activation_time(GtkWindow* w) {
+    if (guint32 t = recent_user_action_time()) return t;
     GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(w));
     if (gw && GDK_IS_X11_WINDOW(gw)) return gdk_x11_get_server_time(gw);
     return GDK_CURRENT_TIME;
@@ -191,7 +195,7 @@ Status GtkShellWindow::center() {
 
 Status GtkShellWindow::set_focus() {
     if (Status s = require_window(); !s) return s;
-    gtk_window_present_with_time(window_, x_server_time(window_));
+    gtk_window_present_with_time(window_, activation_time(window_));
     gtk_widget_grab_focus(GTK_WIDGET(view_));
     return {};
 }

@@ -1,5 +1,7 @@
 #include "shell/gtk/gtk_window_set.hpp"
 
+#include <malloc.h>
+
 #include <fmt/format.h>
 
 #include "shell/gtk/app_origin.hpp"
@@ -26,13 +28,29 @@ void configure_view(WebKitWebView* view) {
 struct LoadLog {
     GtkShellWindow* window;
     std::chrono::steady_clock::time_point started;
+    int* pages_loading;
+    bool counted = false;
 };
+
+// Serving the pages decompresses the embedded files once per window; those
+// buffers are freed but glibc keeps the pages. Handing them back once every
+// page is up lowers the idle footprint for the rest of the run.
+void return_freed_heap_when_loaded(LoadLog& load) {
+    if (load.counted) return;
+    load.counted = true;
+    if (--*load.pages_loading > 0) return;
+    g_idle_add_full(G_PRIORITY_LOW, [](gpointer) -> gboolean {
+        malloc_trim(0);
+        return G_SOURCE_REMOVE;
+    }, nullptr, nullptr);
+}
 
 }  // namespace
 
 void GtkWindowSet::create(WebKitWebContext* context, GtkBridge& bridge, bool automation,
                           std::chrono::steady_clock::time_point started) {
     WebKitWebView* first = nullptr;
+    pages_loading_ = static_cast<int>(std::size(shell::kWindowSet));
     for (const shell::WindowSpec& spec : shell::kWindowSet) {
         GtkBridge::Endpoint& endpoint = bridge.open_endpoint();
         auto window = std::make_unique<GtkShellWindow>(spec, context, first, GtkBridge::content_manager(endpoint),
@@ -50,8 +68,9 @@ void GtkWindowSet::create(WebKitWebContext* context, GtkBridge& bridge, bool aut
                                     .count();
                 shell::log(shell::LogLevel::Info, "shell",
                            fmt::format("page loaded in window `{}` {} ms after start", load->window->label(), ms));
+                return_freed_heap_when_loaded(*load);
             }),
-            new LoadLog{window.get(), started}, [](gpointer p, GClosure*) { delete static_cast<LoadLog*>(p); },
+            new LoadLog{window.get(), started, &pages_loading_}, [](gpointer p, GClosure*) { delete static_cast<LoadLog*>(p); },
             GConnectFlags(0));
         if (!first) first = view;
         webkit_web_view_load_uri(view, kEntryPage);

@@ -32,6 +32,7 @@ public:
 
 private:
     std::vector<std::unique_ptr<GtkShellWindow>> windows_;
+    int pages_loading_ = 0;
 };
 
 }  // namespace orvik::gtk

@@ -2,6 +2,7 @@
 
 #include "base/stderr_line.hpp"
 #include "shell/gtk/glib_guard.hpp"
+#include "shell/gtk/x11_user_time.hpp"
 
 #include <cstring>
 #include <string>
@@ -162,6 +163,7 @@ GdkFilterReturn X11GlobalShortcut::filter(GdkXEvent* xevent, GdkEvent*, gpointer
     if (ev->type == KeyPress) {
         if (state != self->modifiers_ || self->down_) return GDK_FILTER_CONTINUE;
         self->down_ = true;
+        note_user_action_time(static_cast<std::uint32_t>(ev->xkey.time));
         guarded("the shortcut handler", [&] { self->handler_(shell::ShortcutEvent{self->shortcut_, shell::KeyState::Pressed}); });
         return GDK_FILTER_REMOVE;
     }

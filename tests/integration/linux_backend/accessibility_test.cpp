@@ -135,6 +135,44 @@ TEST_F(Accessibility, FollowsFocusFromWidgetToWidget) {
     EXPECT_TRUE(focused_with_role("AXTextArea"));
 }
 
+// Roles are kept between fetches and states are not: each step must show on
+// the next fetch of the focused element (a stale cache never catches up).
+TEST_F(Accessibility, TheRoleFollowsRoleChangesAndTheEditableState) {
+    const struct {
+        const char* command;
+        const char* role;
+    } steps[] = {
+        {"select label 4 9", "AXStaticText"},  {"role label terminal", "AXTextArea"},
+        {"role label label", "AXStaticText"},  {"select textview 0 5", "AXTextArea"},
+        {"editable textview 0", "AXStaticText"}, {"editable textview 1", "AXTextArea"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.command);
+        app->command(step.command);
+        std::optional<std::string> role;
+        EXPECT_TRUE(wait_until([&] {
+            ElementRef f = focused(*ax);
+            role = f ? get<std::string>(*f, ax::kRole) : std::nullopt;
+            return role == step.role;
+        })) << "the role stayed " << role.value_or("unread");
+    }
+}
+
+TEST_F(Accessibility, ARestartedApplicationIsFoundAgainAndTheGoneOneIsNot) {
+    app->command("select textview 0 5");
+    ASSERT_TRUE(focused_with_role("AXTextArea"));
+    const auto gone = app->pid();
+    app.reset();
+    app = TargetApp::start();
+    ASSERT_TRUE(app);
+    app->command("set textview " + testing::escape_text("Restarted text"));
+    app->command("select textview 0 9");
+    ElementRef f = focused_with_role("AXTextArea");
+    ASSERT_TRUE(f);
+    EXPECT_EQ(get<std::string>(*f, ax::kSelectedText), "Restarted");
+    EXPECT_TRUE(wait_until([&] { return !ax->application(gone); })) << "the gone application still answers";
+}
+
 TEST_F(Accessibility, FindsTheFocusByWalkingWhenNoFocusEventWasSeen) {
     app->command("select label 4 9");
     ASSERT_TRUE(focused_with_role("AXStaticText"));
@@ -188,7 +226,9 @@ TEST_F(Accessibility, AHungApplicationCostsOneTimeoutThenIsSkipped) {
     EXPECT_FALSE(f->attribute(ax::kFrame));  // runs into the timeout
     const auto calls = atspi_call_count();
     EXPECT_FALSE(f->attribute(ax::kSelectedText));
-    EXPECT_FALSE(f->attribute(ax::kRole));
+    EXPECT_FALSE(f->attribute(ax::kSelectedTextRange));
+    // What the element read before the hang it still answers, without a call.
+    EXPECT_EQ(get<std::string>(*f, ax::kRole), "AXTextArea");
     EXPECT_EQ(atspi_call_count(), calls) << "calls went to a silent application";
     // The registry still answers; the application's focus is not asked for.
     ElementRef root = ax->application(app->pid());

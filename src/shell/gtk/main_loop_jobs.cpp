@@ -1,4 +1,4 @@
-#include "main/main_loop_jobs.hpp"
+#include "shell/gtk/main_loop_jobs.hpp"
 
 #include <glib.h>
 
@@ -9,19 +9,14 @@ namespace orvik {
 namespace {
 
 struct Job {
-    std::function<Result<Json>()> work;
-    Reply done;
+    std::function<void()> work;
+    std::function<void()> done;
 };
 
 void run_job(gpointer data, gpointer) {
     std::unique_ptr<Job> job(static_cast<Job*>(data));
-    auto result = std::make_shared<Result<Json>>(Error{"the work did not finish"});
-    try {
-        *result = job->work();
-    } catch (const std::exception& e) {
-        *result = Error{std::string("the work failed: ") + e.what()};
-    }
-    post_to_main_loop([done = std::move(job->done), result] { done(std::move(*result)); });
+    job->work();
+    post_to_main_loop(std::move(job->done));
 }
 
 GThreadPool* pool() {
@@ -44,8 +39,21 @@ void post_to_main_loop(std::function<void()> fn) {
         job, [](gpointer p) { delete static_cast<std::function<void()>*>(p); });
 }
 
-void run_on_worker(std::function<Result<Json>()> work, Reply done) {
+void run_off_main_loop(std::function<void()> work, std::function<void()> done) {
     g_thread_pool_push(pool(), new Job{std::move(work), std::move(done)}, nullptr);
+}
+
+void run_on_worker(std::function<Result<Json>()> work, Reply done) {
+    auto result = std::make_shared<Result<Json>>(Error{"the work did not finish"});
+    run_off_main_loop(
+        [work = std::move(work), result] {
+            try {
+                *result = work();
+            } catch (const std::exception& e) {
+                *result = Error{std::string("the work failed: ") + e.what()};
+            }
+        },
+        [done = std::move(done), result] { done(std::move(*result)); });
 }
 
 }  // namespace orvik

@@ -1,0 +1,41 @@
+// What stays true of an accessible object between captures, kept on the
+// object itself (it goes when libatspi lets go of the object, and with it
+// when the application leaves the bus): its role until the application says
+// the role changed, and which interfaces it implements, fixed for its life.
+// States are not kept: they change all the time and are read fresh.
+#pragma once
+
+#include <atspi/atspi.h>
+
+#include <optional>
+
+#include "base/gobject_ref.hpp"
+
+namespace orvik::platform::linux_atspi {
+
+struct ObjectFacts {
+    std::optional<AtspiRole> role;
+    std::optional<bool> has_text;           // org.a11y.atspi.Text
+    std::optional<bool> has_editable_text;  // org.a11y.atspi.EditableText
+};
+
+ObjectFacts& facts_of(AtspiAccessible* a);
+
+// Forgets cached roles when an application reports a role change
+// (object:property-change:accessible-role). Events arrive through the default
+// GLib main context; AT-SPI must be initialised.
+class AtspiRoleChanges {
+public:
+    AtspiRoleChanges();
+    ~AtspiRoleChanges();
+    AtspiRoleChanges(const AtspiRoleChanges&) = delete;
+    AtspiRoleChanges& operator=(const AtspiRoleChanges&) = delete;
+
+    bool listening() const { return listener_ != nullptr; }
+
+private:
+    static void on_event(AtspiEvent* event, void* self);
+    AtspiEventListener* listener_ = nullptr;
+};
+
+}  // namespace orvik::platform::linux_atspi
