@@ -4,8 +4,11 @@
 import DOMPurify from "dompurify";
 import { Lexer, Marked, Parser, type Links, type Token, type TokensList } from "marked";
 import { timed } from "../../services/pageTiming";
+import { FastTokenizer } from "./fastLexerRules";
 
 const markdown = new Marked({ gfm: true, breaks: false, pedantic: false, async: false });
+// The same tokens as marked's own, from rules that WebKit runs fast.
+const tokenizer = new FastTokenizer();
 
 // The elements and attributes that marked's GFM output contains.
 const ALLOWED_TAGS = [
@@ -62,7 +65,7 @@ function sanitizeToNodes(html: string): DocumentFragment {
 }
 
 function lex(source: string, knownLinks: Links): TokensList {
-  const lexer = new Lexer({ ...markdown.defaults });
+  const lexer = new Lexer({ ...markdown.defaults, tokenizer });
   Object.assign(lexer.tokens.links, knownLinks);
   return timed("answer: lex", () => lexer.lex(source));
 }
@@ -80,10 +83,10 @@ export function renderMarkdown(text: string): string {
 // a paragraph becoming a heading or a table); earlier blocks are final.
 const LIVE_BLOCKS = 2;
 
-// A long text is lexed in steps of about this many characters, as if it had streamed in:
-// the lexer's block rules cost time in proportion to the rest of the text in some engines
-// (WebKit's among them), so one pass over 50 KB takes many times longer than 25 passes
-// over 2 KB.
+// A long text is lexed in steps of about this many characters, as if it had streamed in.
+// With marked's own rules, WebKit read the whole rest of the text at every token, so one
+// pass over 50 KB took many times longer than 25 passes over 2 KB; FastTokenizer removed
+// that cost, and the steps now only keep each lex short.
 const LEX_STEP = 2048;
 // A link definition anywhere in a text can change earlier blocks, so such texts are lexed whole.
 const LINK_DEFINITION = /^ {0,3}\[[^\]]+\]:/m;
