@@ -25,7 +25,7 @@ import tempfile
 import threading
 import time
 
-from own_pss import own_pss, read_smaps
+from own_pss import descendants, own_pss, read_smaps
 
 LOADED = re.compile(r"^\[\S+\]\[INFO\]\[shell\] page loaded in window `(\w+)`")
 MIB = 1024
@@ -126,14 +126,6 @@ def classify(maps, stack_sps, field):
             kind = "anon <=128 KiB"
         kinds[kind] += m[field]
     return kinds, arenas
-
-
-def descendants(pid):
-    out = subprocess.run(["pgrep", "-P", str(pid)], capture_output=True, text=True).stdout.split()
-    pids = [int(p) for p in out]
-    for p in list(pids):
-        pids += descendants(p)
-    return pids
 
 
 def comm(pid):

@@ -22,17 +22,9 @@ import sys
 import tempfile
 import time
 
-from own_pss import own_pss
+from own_pss import descendants, own_pss
 
 LOADED = re.compile(r"^\[(\S+)\]\[INFO\]\[shell\] page loaded in window `(\w+)`")
-
-
-def children(pid):
-    out = subprocess.run(["pgrep", "-P", str(pid)], capture_output=True, text=True).stdout.split()
-    pids = [int(p) for p in out]
-    for p in list(pids):
-        pids += children(p)
-    return pids
 
 
 def pss_kb(pid):
@@ -83,7 +75,7 @@ def one_run(binary):
                     break
         startup_ms = (max(loaded.values()) - start).total_seconds() * 1000
         time.sleep(5)  # idle
-        procs = [proc.pid] + children(proc.pid)
+        procs = [proc.pid] + descendants(proc.pid)
         by_name = {}
         for p in procs:
             by_name.setdefault(comm(p), []).append(pss_kb(p))
