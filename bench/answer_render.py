@@ -38,7 +38,6 @@ screenshot of the panel with the streamed answer to the test output folder.
 import json
 import os
 import statistics
-import subprocess
 import sys
 import tempfile
 import time
@@ -49,6 +48,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "tests", "integration"))
 import orvik_harness as h  # noqa: E402
 from target_app import Target, enable_accessibility, summon_key  # noqa: E402
 from test_panel import Panel, Service, clear_credential, completed_app, store_credential  # noqa: E402
+from processes import comm, descendants  # noqa: E402
 
 ANSWER_BYTES = 50_000
 CHUNK_BYTES = 100
@@ -183,20 +183,6 @@ def breakdown(record):
             sorted(exclusive(record["spans"]).items(), key=lambda kv: -kv[1][0])}
 
 
-def descendants(pid):
-    out = subprocess.run(["ps", "-e", "-o", "pid=,ppid=,comm="], capture_output=True, text=True).stdout
-    children = {}
-    for line in out.splitlines():
-        p, pp, name = line.split(None, 2)
-        children.setdefault(int(pp), []).append((int(p), name.strip()))
-    found, todo = [], [pid]
-    while todo:
-        for child, name in children.get(todo.pop(), []):
-            found.append((child, name))
-            todo.append(child)
-    return found
-
-
 def cpu_seconds(pids):
     total = 0
     for pid in pids:
@@ -224,7 +210,7 @@ def run():
             panel.click("[data-picker='action'] > button")
             panel.click_text("[role='menuitem']", "Quick Question")
             app.execute(INSTRUMENT)
-            web = [pid for pid, name in descendants(app.driver.pid) if name.startswith("WebKitWebProces")]
+            web = [pid for pid in descendants(app.driver.pid) if comm(pid).startswith("WebKitWebProces")]
 
             def ask(response, combine):
                 service.script(responses={"/api/generate": [response]})

@@ -25,7 +25,8 @@ import tempfile
 import threading
 import time
 
-from own_pss import descendants, own_pss, read_smaps
+from own_pss import own_pss, read_smaps
+from processes import comm, descendants
 
 LOADED = re.compile(r"^\[\S+\]\[INFO\]\[shell\] page loaded in window `(\w+)`")
 MIB = 1024
@@ -126,14 +127,6 @@ def classify(maps, stack_sps, field):
             kind = "anon <=128 KiB"
         kinds[kind] += m[field]
     return kinds, arenas
-
-
-def comm(pid):
-    try:
-        with open(f"/proc/{pid}/comm") as f:
-            return f.read().strip()
-    except OSError:
-        return "?"
 
 
 def snapshot(root, dump_dir, tag):

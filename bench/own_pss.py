@@ -9,7 +9,6 @@ physical page numbers from /proc/PID/pagemap needs root (CAP_SYS_ADMIN).
 """
 
 import re
-import subprocess
 
 PAGE = 4096
 PRESENT = 1 << 63
@@ -73,12 +72,3 @@ def own_pss(pids):
         for m in maps[pid]:
             m.setdefault("own", 0.0)
     return maps
-
-
-def descendants(pid):
-    """Every process below `pid`: the program's web, network and helper processes."""
-    out = subprocess.run(["pgrep", "-P", str(pid)], capture_output=True, text=True).stdout.split()
-    pids = [int(p) for p in out]
-    for p in list(pids):
-        pids += descendants(p)
-    return pids

@@ -22,7 +22,8 @@ import sys
 import tempfile
 import time
 
-from own_pss import descendants, own_pss
+from own_pss import own_pss
+from processes import comm, descendants
 
 LOADED = re.compile(r"^\[(\S+)\]\[INFO\]\[shell\] page loaded in window `(\w+)`")
 
@@ -36,14 +37,6 @@ def pss_kb(pid):
     except OSError:
         pass
     return 0
-
-
-def comm(pid):
-    try:
-        with open(f"/proc/{pid}/comm") as f:
-            return f.read().strip()
-    except OSError:
-        return "?"
 
 
 def foreign_webkit(ours):
