@@ -35,15 +35,6 @@ gboolean tick(gpointer data) {
     return G_SOURCE_CONTINUE;
 }
 
-const SecretSchema* schema() {
-    static const SecretSchema s = {
-        "ai.orvik.desktop.Credential",
-        SECRET_SCHEMA_NONE,
-        {{"application", SECRET_SCHEMA_ATTRIBUTE_STRING}, {"key", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
-    return &s;
-}
-
 void read_done(Probe* p) {
     p->read_took = g_get_monotonic_time() - p->read_started;
     // Keep ticking a little so a stall at the very end is seen too.
@@ -76,7 +67,7 @@ int main(int argc, char** argv) {
         s->p->read_started = g_get_monotonic_time();
         if (s->sync) {
             GError* err = nullptr;
-            gchar* secret = secret_password_lookup_sync(schema(), nullptr, &err, "application", kAppId, "key",
+            gchar* secret = secret_password_lookup_sync(orvik::linux_shell::credential_schema(), nullptr, &err, "application", kAppId, "key",
                                                         "AuthCookies", nullptr);
             if (err) g_error_free(err);
             secret_password_free(secret);

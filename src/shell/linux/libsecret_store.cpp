@@ -7,15 +7,6 @@
 namespace orvik::linux_shell {
 namespace {
 
-const SecretSchema* schema() {
-    static const SecretSchema s = {
-        "ai.orvik.desktop.Credential",
-        SECRET_SCHEMA_NONE,
-        {{"application", SECRET_SCHEMA_ATTRIBUTE_STRING}, {"key", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
-    return &s;
-}
-
 // After a failure libsecret would keep its connection to the service that
 // failed (a keyring replaced after login, a session gone stale); dropping it
 // makes the next access start afresh.
@@ -44,20 +35,20 @@ public:
     explicit LibsecretStore(std::string app_id) : app_id_(std::move(app_id)) {}
 
     void load(std::string_view key, Loaded done) override {
-        secret_password_lookup(schema(), nullptr, &LibsecretStore::looked_up, hand_over(std::move(done)), "application",
+        secret_password_lookup(credential_schema(), nullptr, &LibsecretStore::looked_up, hand_over(std::move(done)), "application",
                                app_id_.c_str(), "key", std::string(key).c_str(), nullptr);
     }
 
     void save(std::string_view key, std::string_view value, Done done) override {
         const std::string label = fmt::format("Orvik AI sign-in ({})", key);
         const std::string v(value);
-        secret_password_store(schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), v.c_str(), nullptr,
+        secret_password_store(credential_schema(), SECRET_COLLECTION_DEFAULT, label.c_str(), v.c_str(), nullptr,
                               &LibsecretStore::stored, hand_over(std::move(done)), "application", app_id_.c_str(),
                               "key", std::string(key).c_str(), nullptr);
     }
 
     void clear(std::string_view key, Done done) override {
-        secret_password_clear(schema(), nullptr, &LibsecretStore::cleared, hand_over(std::move(done)), "application",
+        secret_password_clear(credential_schema(), nullptr, &LibsecretStore::cleared, hand_over(std::move(done)), "application",
                               app_id_.c_str(), "key", std::string(key).c_str(), nullptr);
     }
 
@@ -94,6 +85,15 @@ private:
 };
 
 }  // namespace
+
+const SecretSchema* credential_schema() {
+    static const SecretSchema s = {
+        "ai.orvik.desktop.Credential",
+        SECRET_SCHEMA_NONE,
+        {{"application", SECRET_SCHEMA_ATTRIBUTE_STRING}, {"key", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
+        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    return &s;
+}
 
 std::shared_ptr<shell::SecretStore> secret_service_store(const std::string& app_id) {
     return std::make_shared<LibsecretStore>(app_id);
