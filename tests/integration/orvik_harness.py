@@ -148,6 +148,14 @@ class App:
         except OSError:
             return False
 
+    def _end_driver(self):
+        self.driver.terminate()
+        try:
+            self.driver.wait(10)
+        except subprocess.TimeoutExpired:
+            self.driver.kill()
+        self.driver = None
+
     def stop(self):
         if self.session:
             try:
@@ -159,12 +167,7 @@ class App:
         if self.driver:
             driver = self.driver.pid
             wait_for(lambda: not program_pids(driver), timeout=15, what="the program to exit")
-            self.driver.terminate()
-            try:
-                self.driver.wait(10)
-            except subprocess.TimeoutExpired:
-                self.driver.kill()
-            self.driver = None
+            self._end_driver()
 
     def __enter__(self):
         return self.start()
@@ -275,12 +278,7 @@ class Attached(App):
     def detach(self):
         """Leaves the program running: the driver goes without ending the session."""
         if self.driver:
-            self.driver.terminate()
-            try:
-                self.driver.wait(10)
-            except subprocess.TimeoutExpired:
-                self.driver.kill()
-            self.driver = None
+            self._end_driver()
         self.session = None
 
     def stop(self):
