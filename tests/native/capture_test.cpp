@@ -466,7 +466,9 @@ TEST_F(ClipboardPath, EachApplicationCopiesWithItsOwnChord) {
         std::copy_if(entries.begin(), entries.end(), std::back_inserter(keys),
                      [](const std::string& e) { return e.rfind("keys ", 0) == 0; });
         EXPECT_EQ(keys, c.keys) << c.app << " " << c.user.dump();
-        if (c.keys.empty()) EXPECT_TRUE(std::find(entries.begin(), entries.end(), "clipboard.save") == entries.end());
+        if (c.keys.empty()) {
+            EXPECT_TRUE(std::find(entries.begin(), entries.end(), "clipboard.save") == entries.end());
+        }
     }
 }
 
