@@ -10,6 +10,10 @@ const menu = (page: Page) => page.getByRole("menu");
 const activeItem = (page: Page) => page.locator('[role="menuitem"][data-focus]').textContent();
 const resizes = async (page: Page) => (await bridgeCalls(page, "resize_window")).map((args) => args.height);
 const containerHeight = (page: Page) => container(page).evaluate((frame) => frame.getBoundingClientRect().height);
+const focusedPicker = (page: Page) =>
+  page.evaluate(() => document.activeElement?.closest("[data-picker]")?.getAttribute("data-picker") ?? null);
+/** A closed menu hands the focus back to its button a frame later, not at once. */
+const focusBackOn = (page: Page, picker: string) => expect.poll(() => focusedPicker(page), { timeout: 5_000 }).toBe(picker);
 
 const PRESETS = [
   { id: 1, name: "Proofread", prompt: "Proofread this:" },
@@ -42,9 +46,7 @@ describe("menu keyboard", () => {
     await page.keyboard.press("Enter");
     await menu(page).waitFor({ state: "detached" });
     expect(await pickerButton(page, "model").textContent()).toBe("GPT-4.1 Mini");
-    expect(await page.evaluate(() => document.activeElement?.closest("[data-picker]")?.getAttribute("data-picker"))).toBe(
-      "model",
-    );
+    await focusBackOn(page, "model");
   });
 
   it("chooses with Space and closes on Tab", async () => {
@@ -57,6 +59,7 @@ describe("menu keyboard", () => {
     await page.keyboard.press("Space");
     await menu(page).waitFor({ state: "detached" });
     expect(await pickerButton(page, "action").textContent()).toBe("Quick Question");
+    await focusBackOn(page, "action");
     await page.keyboard.press("Enter");
     await menu(page).waitFor();
     await page.keyboard.press("Tab");
@@ -71,9 +74,7 @@ describe("menu keyboard", () => {
     await menu(page).waitFor({ state: "detached" });
     await settle(page);
     expect(await bridgeCalls(page, "hide_window")).toEqual([]);
-    expect(await page.evaluate(() => document.activeElement?.closest("[data-picker]")?.getAttribute("data-picker"))).toBe(
-      "preset",
-    );
+    await focusBackOn(page, "preset");
     await page.keyboard.press("Escape");
     await settle(page);
     expect(await bridgeCalls(page, "hide_window")).toEqual([{}]);

@@ -18,8 +18,13 @@ export async function openPromptView(browser: Opener, options: Partial<PageOptio
 }
 
 export async function summon(page: Page, payload: Record<string, unknown> = QUICK_QUESTION): Promise<void> {
-  await page.evaluate((event) => window.__orvik!.dispatch("app_focused", event), payload);
-  // The panel focuses its prompt box 100 ms after a summon.
+  // The panel focuses its prompt box 100 ms after a summon. The box may hold the focus
+  // already (the view focuses it when it appears), so without the blur the wait below could
+  // end before that timer, which would then take the focus from whatever the test does next.
+  await page.evaluate((event) => {
+    (document.activeElement as HTMLElement | null)?.blur();
+    window.__orvik!.dispatch("app_focused", event);
+  }, payload);
   await page.waitForFunction(() => document.activeElement?.getAttribute("aria-label") === "Prompt");
 }
 
