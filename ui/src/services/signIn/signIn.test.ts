@@ -60,6 +60,15 @@ describe("account load at start", () => {
     expect(request!.headers.authcookies).toBe(stored === "" ? undefined : stored);
   });
 
+  it("with no credential stored and no service, writes none (a credential stored meanwhile stays)", async () => {
+    native = installPanelNative(servers.service, servers.analytics);
+    servers.service.queue("/api/me", { drop: true });
+    signIn = new SignIn();
+    await signIn.loadAtStart();
+    expect(signIn.state.signedIn).toBe(false);
+    expect(native.callsOf("store.set").filter((args) => args.key === "AuthCookies")).toEqual([]);
+  });
+
   it("keeps an unconfirmed credential and fetches again after 5 s, 30 s, every 5 min and at a summon", async () => {
     vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
     native = installPanelNative(servers.service, servers.analytics, { store: { AuthCookies: CREDENTIAL } });

@@ -110,7 +110,9 @@ export class SignIn {
       return;
     }
     if (credential === "") {
-      this.signOut();
+      // Nothing to clear. Writing the empty value anyway could wipe a credential stored
+      // since the read above.
+      this.signedOutElsewhere();
       return;
     }
     this.#accountOwed = true;
