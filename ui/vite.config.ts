@@ -31,5 +31,8 @@ export default defineConfig({
     setupFiles: ["src/test/setup.ts"],
     env: { TZ: "Europe/Berlin" },
     restoreMocks: true,
+    // A time-out catches a hang, not slowness: several jsdom tests take 2-5 s on a loaded
+    // 2-core machine, and speed is measured by the benchmarks.
+    testTimeout: 30_000,
   },
 });

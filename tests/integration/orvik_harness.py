@@ -72,7 +72,7 @@ def wait_for(predicate, timeout=15.0, interval=0.1, what="condition"):
         if last:
             return last
         time.sleep(interval)
-    raise AssertionError(f"timed out waiting for {what} (last: {last!r})")
+    raise AssertionError(f"timed out waiting for {what} (last: {last!r}){App.stderr_of_running()}")
 
 
 class WebDriverError(Exception):
@@ -98,6 +98,24 @@ class App:
         self.session = None
         self.driver = None
         self.stderr_path = os.path.join(self.home, "driver.stderr")
+
+    # The runs started and not stopped yet, whose output a failed wait shows.
+    running = []
+
+    @classmethod
+    def stderr_of_running(cls, lines=30):
+        """The last lines the running programs (and their drivers) wrote to stderr, for a
+        failure message: a wait that timed out often has its reason there."""
+        out = ""
+        for app in cls.running:
+            try:
+                with open(app.stderr_path, errors="replace") as f:
+                    tail = f.read().splitlines()[-lines:]
+            except OSError:
+                continue
+            if tail:
+                out += f"\n--- stderr of the program under test, last {len(tail)} lines:\n" + "\n".join(tail)
+        return out
 
     @property
     def data_dir(self):
@@ -137,6 +155,7 @@ class App:
             "browserName": "orvik-ai",
             "webkitgtk:browserOptions": {"binary": self.binary, "args": ["--automation"]},
         }}}
+        App.running.append(self)
         value = self._call("POST", "/session", caps)
         self.session = value["sessionId"]
         return self
@@ -149,6 +168,8 @@ class App:
             return False
 
     def _end_driver(self):
+        if self in App.running:
+            App.running.remove(self)
         self.driver.terminate()
         try:
             self.driver.wait(10)
@@ -264,6 +285,7 @@ class Attached(App):
             self.driver = subprocess.Popen([DRIVER, f"--port={self.port}", f"--target={self.address}"],
                                            env=self.env, stdout=subprocess.DEVNULL, stderr=err)
         wait_for(lambda: self._alive(), what="WebDriver to listen")
+        App.running.append(self)
         # The program's inspector server may still be starting.
         value = wait_for(lambda: self._try_session(), timeout=20, what=f"a session on {self.address}")
         self.session = value["sessionId"]
