@@ -72,7 +72,10 @@ class Summon(unittest.TestCase):
 
     def summon(self):
         summon_key()
-        h.wait_for(lambda: self.events("app_focused"), what="app_focused")
+        try:
+            h.wait_for(lambda: self.events("app_focused"), what="app_focused")
+        except AssertionError as e:
+            raise AssertionError(f"{e}\nevents the page saw: {self.events()}") from None
         return self.events("app_focused")[-1]
 
     def invoke(self, cmd, args=None):
