@@ -63,6 +63,23 @@ class LayoutChanges(KeyboardTest):
                 self.toggles(j_keycode)
 
 
+class GrabThroughChanges(KeyboardTest):
+    def test_a_mapping_change_that_leaves_the_key_in_place_never_lets_go_of_it(self):
+        # A second client tries to take Ctrl+J all along: any moment without the
+        # program's grab (a press made then would be lost) lets it in.
+        contender = subprocess.Popen(
+            ["python3", "-c", "import sys, x_lib; print(x_lib.contend_for_key(int(sys.argv[1]), x_lib.CONTROL_MASK, 6))",
+             str(x_lib.US_J)], stdout=subprocess.PIPE, text=True, cwd=os.path.dirname(os.path.abspath(__file__)))
+        time.sleep(0.5)
+        for i in range(40):
+            self.keys.remap_spare_key("F20" if i % 2 else "F21")
+            time.sleep(0.1)
+        free, _ = contender.communicate(timeout=30)
+        self.assertEqual(contender.returncode, 0)
+        self.assertEqual(int(free), 0, "Ctrl+J was free to take while the keyboard mapping changed")
+        self.toggles(x_lib.US_J)
+
+
 class LayoutAtStart(KeyboardTest):
     def prepare_data(self, data_dir):
         keyboard("setxkbmap", "-layout", "ru")

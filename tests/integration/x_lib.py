@@ -22,6 +22,31 @@ _x11.XInternAtom.restype = ctypes.c_ulong
 _x11.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
 _x11.XGetSelectionOwner.restype = ctypes.c_ulong
 _xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+_x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+_x11.XDefaultRootWindow.restype = ctypes.c_ulong
+_x11.XGrabKey.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                          ctypes.c_int]
+_x11.XUngrabKey.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_uint, ctypes.c_ulong]
+_x11.XChangeKeyboardMapping.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int,
+                                        ctypes.POINTER(ctypes.c_ulong), ctypes.c_int]
+_ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+_x11.XSetErrorHandler.argtypes = [_ERROR_HANDLER]
+_x11.XSetErrorHandler.restype = ctypes.c_void_p
+_x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
+_x11.XStringToKeysym.restype = ctypes.c_ulong
+
+CONTROL_MASK = 1 << 2
+SPARE_KEYCODE = 255  # no key of the us layout sits here
+_errors = []
+
+
+@_ERROR_HANDLER
+def _record_error(_dpy, _event):
+    _errors.append(1)
+    return 0
+
+
+_x11.XSetErrorHandler(_record_error)
 
 XKB_USE_CORE_KBD = 0x100
 
@@ -51,5 +76,37 @@ class Display:
         """The window that owns the selection, or 0."""
         return _x11.XGetSelectionOwner(self.dpy, _x11.XInternAtom(self.dpy, name.encode(), 0))
 
+    def try_grab(self, keycode, modifiers):
+        """Grabs the key combination for a moment; answers whether it was free to take."""
+        root = _x11.XDefaultRootWindow(self.dpy)
+        _errors.clear()
+        _x11.XGrabKey(self.dpy, keycode, modifiers, root, 0, 1, 1)
+        _x11.XSync(self.dpy, 0)
+        if _errors:
+            return False
+        _x11.XUngrabKey(self.dpy, keycode, modifiers, root)
+        _x11.XSync(self.dpy, 0)
+        return True
+
+    def remap_spare_key(self, keysym_name):
+        """A keyboard mapping change that moves no key anyone uses."""
+        keysym = ctypes.c_ulong(_x11.XStringToKeysym(keysym_name.encode()))
+        _x11.XChangeKeyboardMapping(self.dpy, SPARE_KEYCODE, 1, ctypes.byref(keysym), 1)
+        _x11.XSync(self.dpy, 0)
+
     def close(self):
         _x11.XCloseDisplay(self.dpy)
+
+
+def contend_for_key(keycode, modifiers, seconds):
+    """Tries to take the key combination over and over, as a competing client would;
+    answers how many times it was free."""
+    dpy = Display()
+    try:
+        deadline = time.monotonic() + seconds
+        free = 0
+        while time.monotonic() < deadline:
+            free += dpy.try_grab(keycode, modifiers)
+        return free
+    finally:
+        dpy.close()

@@ -61,9 +61,17 @@ int keycode_for(Display* dpy, char letter) {
     return XKeysymToKeycode(dpy, XStringToKeysym(lower));
 }
 
-unsigned int variants(unsigned int num, int i) {
+constexpr unsigned int kModifiers = ControlMask;
+
+unsigned int variant(unsigned int num, int i) {
     const unsigned int all[] = {0u, static_cast<unsigned int>(LockMask), num, LockMask | num};
-    return all[i];
+    return kModifiers | all[i];
+}
+
+bool among(unsigned int combination, unsigned int num) {
+    for (int i = 0; i < 4; ++i)
+        if (variant(num, i) == combination) return true;
+    return false;
 }
 
 }  // namespace
@@ -74,13 +82,19 @@ X11GlobalShortcut::~X11GlobalShortcut() {
         if (GdkDisplay* d = gdk_display_get_default(); d && keys_changed_id_)
             g_signal_handler_disconnect(gdk_keymap_get_for_display(d), keys_changed_id_);
     }
-    ungrab_keys();
+    if (grabbed_) ungrab_keys(keys_);
 }
 
 Status X11GlobalShortcut::grab(const shell::Shortcut& shortcut, shell::ShortcutHandler handler) {
     if (!x_display()) return Error{"global shortcuts need an X11 display"};
     shortcut_ = shortcut;
-    if (Status s = grab_keys(); !s) return s;
+    auto keys = current_keys(shortcut_.key);
+    if (!keys) return keys.take_error();
+    if (Status s = grab_keys(*keys); !s) return s;
+    keys_ = *keys;
+    grabbed_ = true;
+    // Holding the key must not toggle the panel on every auto-repeat.
+    XkbSetDetectableAutoRepeat(x_display(), 1, nullptr);
     handler_ = std::move(handler);
     if (!watching_) {
         watching_ = true;
@@ -93,52 +107,63 @@ Status X11GlobalShortcut::grab(const shell::Shortcut& shortcut, shell::ShortcutH
     return {};
 }
 
-Status X11GlobalShortcut::grab_keys() {
+Result<X11GlobalShortcut::Keys> X11GlobalShortcut::current_keys(char letter) {
     Display* dpy = x_display();
     if (!dpy) return Error{"global shortcuts need an X11 display"};
-    const int keycode = keycode_for(dpy, shortcut_.key);
-    if (keycode == 0) return Error{fmt::format("no key for {}", shortcut_.key)};
-    const unsigned int num = num_lock_mask(dpy);
-    const unsigned int modifiers = ControlMask;
+    const int keycode = keycode_for(dpy, letter);
+    if (keycode == 0) return Error{fmt::format("no key for {}", letter)};
+    return Keys{keycode, num_lock_mask(dpy)};
+}
 
+Status X11GlobalShortcut::grab_keys(const Keys& keys) {
+    Display* dpy = x_display();
+    if (!dpy) return Error{"global shortcuts need an X11 display"};
     GdkDisplay* gdpy = gdk_display_get_default();
     const Window root = DefaultRootWindow(dpy);
     gdk_x11_display_error_trap_push(gdpy);
-    for (int i = 0; i < 4; ++i) XGrabKey(dpy, keycode, modifiers | variants(num, i), root, 0, GrabModeAsync, GrabModeAsync);
+    for (int i = 0; i < 4; ++i) XGrabKey(dpy, keys.keycode, variant(keys.num_lock, i), root, 0, GrabModeAsync, GrabModeAsync);
     XSync(dpy, 0);
     if (int err = gdk_x11_display_error_trap_pop(gdpy); err != 0) {
-        gdk_x11_display_error_trap_push(gdpy);
-        for (int i = 0; i < 4; ++i) XUngrabKey(dpy, keycode, modifiers | variants(num, i), root);
-        XSync(dpy, 0);
-        gdk_x11_display_error_trap_pop_ignored(gdpy);
+        ungrab_keys(keys, grabbed_ ? &keys_ : nullptr);
         if (err == BadAccess) return Error{"the shortcut Ctrl+J is already registered by another application"};
         return Error{fmt::format("cannot register the shortcut Ctrl+J (X error {})", err)};
     }
-    // Holding the key must not toggle the panel on every auto-repeat.
-    XkbSetDetectableAutoRepeat(dpy, 1, nullptr);
-    keycode_ = keycode;
-    modifiers_ = modifiers;
-    ignored_ = LockMask | num;
-    grabbed_ = true;
     return {};
 }
 
-void X11GlobalShortcut::ungrab_keys() {
-    if (!grabbed_) return;
-    if (Display* dpy = x_display()) {
-        GdkDisplay* gdpy = gdk_display_get_default();
-        const Window root = DefaultRootWindow(dpy);
-        gdk_x11_display_error_trap_push(gdpy);
-        for (int i = 0; i < 4; ++i) XUngrabKey(dpy, keycode_, modifiers_ | variants(ignored_ & ~LockMask, i), root);
-        gdk_x11_display_error_trap_pop_ignored(gdpy);
+// Lets go of `keys`, except the combinations that `still_held` also grabs.
+void X11GlobalShortcut::ungrab_keys(const Keys& keys, const Keys* still_held) {
+    Display* dpy = x_display();
+    if (!dpy) return;
+    GdkDisplay* gdpy = gdk_display_get_default();
+    const Window root = DefaultRootWindow(dpy);
+    gdk_x11_display_error_trap_push(gdpy);
+    for (int i = 0; i < 4; ++i) {
+        const unsigned int combination = variant(keys.num_lock, i);
+        if (still_held && still_held->keycode == keys.keycode && among(combination, still_held->num_lock)) continue;
+        XUngrabKey(dpy, keys.keycode, combination, root);
     }
-    grabbed_ = false;
+    XSync(dpy, 0);
+    gdk_x11_display_error_trap_pop_ignored(gdpy);
 }
 
 void X11GlobalShortcut::regrab() {
-    ungrab_keys();
+    auto keys = current_keys(shortcut_.key);
+    if (!keys) {
+        stderr_line("Failed to register the shortcut again after a keyboard change: ", keys.error());
+        return;
+    }
+    // Most changes (a layout switch, the first key from another device) leave
+    // the key where it was; its grab then stays as it is.
+    if (grabbed_ && *keys == keys_) return;
+    if (Status s = grab_keys(*keys); !s) {
+        stderr_line("Failed to register the shortcut again after a keyboard change: ", s.error());
+        return;
+    }
+    if (grabbed_) ungrab_keys(keys_, &*keys);
+    keys_ = *keys;
+    grabbed_ = true;
     down_ = false;
-    if (Status s = grab_keys(); !s) stderr_line("Failed to register the shortcut again after a keyboard change: ", s.error());
 }
 
 void X11GlobalShortcut::keys_changed(GdkKeymap*, gpointer p) {
@@ -158,10 +183,11 @@ GdkFilterReturn X11GlobalShortcut::filter(GdkXEvent* xevent, GdkEvent*, gpointer
         return GDK_FILTER_CONTINUE;
     }
     if (ev->type != KeyPress && ev->type != KeyRelease) return GDK_FILTER_CONTINUE;
-    if (!self->grabbed_ || static_cast<int>(ev->xkey.keycode) != self->keycode_) return GDK_FILTER_CONTINUE;
-    const unsigned int state = ev->xkey.state & ~self->ignored_ & (ShiftMask | ControlMask | Mod1Mask | Mod4Mask);
+    if (!self->grabbed_ || static_cast<int>(ev->xkey.keycode) != self->keys_.keycode) return GDK_FILTER_CONTINUE;
+    const unsigned int ignored = LockMask | self->keys_.num_lock;
+    const unsigned int state = ev->xkey.state & ~ignored & (ShiftMask | ControlMask | Mod1Mask | Mod4Mask);
     if (ev->type == KeyPress) {
-        if (state != self->modifiers_ || self->down_) return GDK_FILTER_CONTINUE;
+        if (state != kModifiers || self->down_) return GDK_FILTER_CONTINUE;
         self->down_ = true;
         note_user_action_time(static_cast<std::uint32_t>(ev->xkey.time));
         guarded("the shortcut handler", [&] { self->handler_(shell::ShortcutEvent{self->shortcut_, shell::KeyState::Pressed}); });

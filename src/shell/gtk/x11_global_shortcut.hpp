@@ -1,7 +1,9 @@
 // The summon shortcut on X11: Ctrl+J grabbed on the root window, whatever
 // the state of Caps Lock and Num Lock. The key is the one at J's place on a
 // US keyboard, whatever layout or group is active, and it is grabbed again
-// whenever the keyboard mapping changes.
+// whenever the keyboard mapping changes: the new keys are grabbed before the
+// old ones are let go, and a change that leaves them in place keeps the grab
+// untouched, so a press during the change is never lost.
 #pragma once
 
 #include <gdk/gdk.h>
@@ -23,15 +25,21 @@ public:
 private:
     static GdkFilterReturn filter(GdkXEvent* xevent, GdkEvent*, gpointer self);
     static void keys_changed(GdkKeymap*, gpointer self);
-    Status grab_keys();
-    void ungrab_keys();
+    // The key combinations of one grab: the key with Ctrl, and with every
+    // state of Caps Lock and Num Lock.
+    struct Keys {
+        int keycode = 0;
+        unsigned int num_lock = 0;
+        bool operator==(const Keys&) const = default;
+    };
+    static Result<Keys> current_keys(char letter);
+    Status grab_keys(const Keys& keys);
+    void ungrab_keys(const Keys& keys, const Keys* still_held = nullptr);
     void regrab();
 
     shell::Shortcut shortcut_;
     shell::ShortcutHandler handler_;
-    int keycode_ = 0;
-    unsigned int modifiers_ = 0;
-    unsigned int ignored_ = 0;  // Lock | NumLock
+    Keys keys_;
     bool grabbed_ = false;
     bool watching_ = false;
     gulong keys_changed_id_ = 0;
