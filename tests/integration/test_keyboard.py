@@ -3,6 +3,7 @@ or group is active, at start and after the keyboard mapping changes."""
 
 import os
 import subprocess
+import sys
 import time
 import unittest
 
@@ -68,7 +69,7 @@ class GrabThroughChanges(KeyboardTest):
         # A second client tries to take Ctrl+J all along: any moment without the
         # program's grab (a press made then would be lost) lets it in.
         contender = subprocess.Popen(
-            ["python3", "-c", "import sys, x_lib; print(x_lib.contend_for_key(int(sys.argv[1]), x_lib.CONTROL_MASK, 6))",
+            [sys.executable, "-c", "import sys, x_lib; print(x_lib.contend_for_key(int(sys.argv[1]), x_lib.CONTROL_MASK, 6))",
              str(x_lib.US_J)], stdout=subprocess.PIPE, text=True, cwd=os.path.dirname(os.path.abspath(__file__)))
         time.sleep(0.5)
         for i in range(40):
