@@ -31,13 +31,6 @@ void dispatch_bridge_call(const CommandTable& table, BridgeCall call, CommandCon
     }
 }
 
-void dispatch_bridge_message(const CommandTable& table, std::string_view json_text, CommandContext& ctx,
-                             Reply reply) {
-    auto call = parse_bridge_call(json_text);
-    if (!call) return reply(call.take_error());
-    dispatch_bridge_call(table, std::move(*call), ctx, std::move(reply));
-}
-
 std::string answer_json_text(const Json& answer) {
     return answer.dump(-1, ' ', false, Json::error_handler_t::replace);
 }

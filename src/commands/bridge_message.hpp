@@ -21,10 +21,6 @@ Result<BridgeCall> parse_bridge_call(std::string_view json_text);
 // Runs a parsed call; `reply` is called exactly once, now or later.
 void dispatch_bridge_call(const CommandTable& table, BridgeCall call, CommandContext& ctx, Reply reply);
 
-// Both of the above in one.
-void dispatch_bridge_message(const CommandTable& table, std::string_view json_text, CommandContext& ctx,
-                             Reply reply);
-
 // A command's answer as JSON text for the page; text that is not UTF-8 is repaired
 // (U+FFFD) rather than failing.
 std::string answer_json_text(const Json& answer);

@@ -1,12 +1,14 @@
-// Any bytes as a bridge message, through the program's real command table over
-// an in-memory shell and a simulated desktop: every message gets exactly one
-// answer, and every answer can be written back to the page.
+// Any bytes as a bridge message, through the page's inbox (whole calls and call
+// slices) and the program's real command table, over an in-memory shell and a
+// simulated desktop: every message gets exactly one answer, and every answer can
+// be written back to the page.
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string_view>
 
+#include "commands/bridge_inbox.hpp"
 #include "commands/bridge_message.hpp"
 #include "commands/desktop_commands.hpp"
 #include "commands/window_commands.hpp"
@@ -70,7 +72,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CommandContext ctx{program->app.at("main"), program->app};
     int answers = 0;
     g_exited = false;
-    dispatch_bridge_message(program->table, message, ctx, [&](Result<Json> r) {
+    // Parsing runs in place here; the program hands large calls to a worker.
+    BridgeInbox inbox([](std::function<void()> work, std::function<void()> done) {
+                          work();
+                          done();
+                      },
+                      [&](Result<BridgeCall> call, Reply reply) {
+                          if (!call) return reply(call.take_error());
+                          dispatch_bridge_call(program->table, std::move(*call), ctx, std::move(reply));
+                      });
+    inbox.receive(std::string(message), [&](Result<Json> r) {
         ++answers;
         if (r) (void)answer_json_text(*r);
     });
