@@ -9,7 +9,7 @@
 #include "base/json.hpp"
 #include "http_replies.hpp"
 #include "routes.hpp"
-#include "shell/update/version_order.hpp"
+#include "update/version_order.hpp"
 
 namespace orvik::devservice {
 namespace {

@@ -1,19 +1,22 @@
-// Commands over the desktop services: permissions, screenshots
-// and image resizing.
+// The desktop services a page may call: permissions, screenshot files, the
+// clipboard fallback and image resizing.
 #pragma once
 
 #include <string>
 
-#include "commands/command_table.hpp"
-#include "commands/off_main_loop.hpp"
+#include "bridge/off_main_loop.hpp"
 #include "platform/desktop.hpp"
 
 namespace orvik {
 
-// `desktop` must outlive the table; `screenshots_folder` is the one folder whose
-// files `read_screenshot_as_base64` reads and deletes. `off_main_loop` runs the
-// image work.
-void add_desktop_commands(CommandTable& table, platform::Desktop& desktop, std::string screenshots_folder,
-                          OffMainLoop off_main_loop);
+struct DesktopServices {
+    platform::Desktop& desktop;
+    // The one folder whose files `read_screenshot_as_base64` reads and deletes.
+    std::string screenshots_folder;
+    // Runs the image work.
+    OffMainLoop off_main_loop;
+};
+
+void resize_image(const DesktopServices& services, std::string base64_image, Reply reply);
 
 }  // namespace orvik

@@ -1,12 +1,10 @@
 #include "commands/window_commands.hpp"
 
 #include "base/try.hpp"
-#include "shell/app_handle.hpp"
 #include "shell/store.hpp"
 #include "shell/window_labels.hpp"
 
 namespace orvik {
-namespace {
 
 Status resize_window(CommandContext& ctx, double width, double height) { return ctx.caller.set_size(width, height); }
 
@@ -42,17 +40,6 @@ Status open_settings_window(CommandContext& ctx) {
 Status hide_settings_window(CommandContext& ctx) {
     if (shell::Window* w = ctx.app.window(shell::kSettingsWindow)) return w->hide();
     return {};
-}
-
-}  // namespace
-
-void add_window_commands(CommandTable& table) {
-    table.add("resize_window", &resize_window, "width", "height");
-    table.add("set_theme_preference", &set_theme_preference, "theme");
-    table.add("set_content_protection", &set_content_protection, "enabled");
-    table.add("close_welcome_window", &close_welcome_window);
-    table.add("open_settings_window", &open_settings_window);
-    table.add("hide_settings_window", &hide_settings_window);
 }
 
 }  // namespace orvik

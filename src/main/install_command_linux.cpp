@@ -5,7 +5,7 @@
 #include "main/install_command.hpp"
 #include "base/paths.hpp"
 #include "shell/linux/user_entry_points.hpp"
-#include "shell/update/bundle_install.hpp"
+#include "update/bundle_install.hpp"
 
 namespace orvik {
 namespace fs = std::filesystem;

@@ -14,20 +14,14 @@
 #include "base/paths.hpp"
 #include "base/spawn.hpp"
 #include "base/stderr_line.hpp"
-#include "base/try.hpp"
-#include "commands/command_table.hpp"
-#include "commands/desktop_commands.hpp"
-#include "commands/panel_commands.hpp"
-#include "commands/window_commands.hpp"
+#include "commands/command_registry.hpp"
 #include "main/build_settings.hpp"
 #include "main/config_thread.hpp"
 #include "main/desktop_backend.hpp"
-#include "main/facilities.hpp"
 #include "main/install_command.hpp"
-#include "shell/gtk/main_loop_jobs.hpp"
-#include "main/page_facilities.hpp"
+#include "main/program_arguments.hpp"
+#include "main/program_location.hpp"
 #include "main/startup_hook.hpp"
-#include "main/tray_commands.hpp"
 #include "panel/panel.hpp"
 #include "panel/panel_adapters.hpp"
 #include "panel/shell_panel_window.hpp"
@@ -38,70 +32,49 @@
 #include "shell/gtk/gtk_ask_dialog.hpp"
 #include "shell/gtk/gtk_content_protection.hpp"
 #include "shell/gtk/gtk_dialog.hpp"
+#include "shell/gtk/gtk_log_bridge.hpp"
 #include "shell/gtk/gtk_shell.hpp"
 #include "shell/gtk/gtk_shell_window.hpp"
-#include "shell/gtk/gtk_log_bridge.hpp"
 #include "shell/gtk/http_facility_gtk.hpp"
+#include "shell/gtk/main_loop_jobs.hpp"
 #include "shell/gtk/main_loop_stall_meter.hpp"
 #include "shell/linux/libsecret_store.hpp"
 #include "shell/linux/os_info.hpp"
 #include "shell/linux/relaunch.hpp"
-#include "main/update_commands.hpp"
-#include "shell/update/updater.hpp"
 #include "shell/linux/xdg_autostart.hpp"
 #include "shell/log.hpp"
+#include "update/updater.hpp"
 
 namespace {
 
-struct Arguments {
-    bool automation = false;
-    bool install = false;
-    bool ok = true;
-};
-
-Arguments parse_arguments(int argc, char** argv) {
-    Arguments a;
-    for (int i = 1; i < argc; ++i) {
 #ifdef ORVIK_AUTOMATION
-        if (std::strcmp(argv[i], "--automation") == 0) {
-            a.automation = true;
-            continue;
-        }
+constexpr bool kAutomationBuild = true;
+#else
+constexpr bool kAutomationBuild = false;
 #endif
-        if (std::strcmp(argv[i], "--install") == 0 && argc == 2) {
-            a.install = true;
-            continue;
-        }
-        std::fprintf(stderr, "orvik-ai: unexpected argument `%s` (the program takes no arguments but --install)\n",
-                     argv[i]);
-        a.ok = false;
-    }
-    return a;
+
+// The build settings the pages need.
+orvik::Json page_config(const std::string& app_id, bool automation) {
+    return orvik::Json{{"serviceUrl", orvik::build::kServiceUrl},
+                {"analyticsUrl", orvik::build::kAnalyticsUrl},
+                {"analyticsProject", orvik::build::kAnalyticsProject},
+                {"appId", app_id},
+                {"automation", automation}};
 }
 
-std::string self_path(const char* argv0) {
-    char buf[4096];
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n > 0) return std::string(buf, static_cast<size_t>(n));
-    return argv0;
-}
-
-// A per-user install runs from <root>/<version>/bin; its entry points go through <root>/current.
-bool inside(const std::filesystem::path& file, const std::filesystem::path& folder) {
-    std::error_code ec;
-    auto dir = std::filesystem::weakly_canonical(folder, ec);
-    if (ec) return false;
-    auto rel = file.lexically_relative(dir);
-    return !rel.empty() && *rel.begin() != "..";
+GtkWindow* gtk_window_of(orvik::shell::Window& window) {
+    auto* w = dynamic_cast<orvik::gtk::GtkShellWindow*>(&window);
+    return w ? w->gtk_window() : nullptr;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     using namespace orvik;
-    const Arguments args = parse_arguments(argc, argv);
+    const ProgramArguments args = parse_program_arguments(argc, argv, kAutomationBuild);
     if (!args.ok) return 2;
-    if (args.install) return run_install_command(self_path(argv[0]), build::kAppId, build::kVersion);
+    const ProgramLocation where = locate_program(argv[0]);
+    if (args.install) return run_install_command(where.running_binary, build::kAppId, build::kVersion);
 
     // No compositing in the web process (see the web view settings): the
     // variable reaches the WebKit processes we start; a user's own value wins.
@@ -119,10 +92,7 @@ int main(int argc, char** argv) {
 
     const std::string app_id = build::kAppId;
     const std::filesystem::path data_dir = orvik::data_dir(app_id);
-    const std::string running_binary = self_path(argv[0]);
-    const std::filesystem::path install_root = orvik::install_root();
-    const bool per_user = inside(running_binary, install_root);
-    const std::string binary = per_user ? (install_root / "current" / "bin" / "orvik-ai").string() : running_binary;
+    const std::string& binary = where.entry_binary;
     const std::vector<std::string> own_argv(argv, argv + argc);
     const std::string icon_root = gtk::app_icon_theme_root(binary, app_id, ORVIK_BUILD_ICON_ROOT);
     gtk::use_app_icon(app_id, icon_root);
@@ -161,77 +131,62 @@ int main(int argc, char** argv) {
         return value && *value ? **value : Json();
     });
 
-    add_window_commands(commands);
-    add_panel_commands(commands, panel);
-    add_desktop_commands(commands, backend->desktop(), platform::screenshots_folder(data_dir.string()), run_on_worker);
     gtk::HttpFacilityGtk http(shell, {build::kServiceUrl, build::kAnalyticsUrl});
-    http.add_commands(commands);
-
     update::Updater updater(update::UpdaterConfig{
-        {std::string(build::kServiceUrl) + "/api/update?target={{target}}&arch={{arch}}&current_version={{current_version}}",
-         std::string(build::kServiceUrl) + "/latest.json"},
-        build::kUpdatePublicKey,
-        build::kVersion,
-        install_root,
-        !per_user && ::access(std::filesystem::path(running_binary).parent_path().c_str(), W_OK) != 0,
-        size_t{512} << 20,
-        size_t{1} << 20,
-        post_to_main_loop,
+        .feed_addresses = {std::string(build::kServiceUrl) +
+                          "/api/update?target={{target}}&arch={{arch}}&current_version={{current_version}}",
+                      std::string(build::kServiceUrl) + "/latest.json"},
+        .public_key_setting = build::kUpdatePublicKey,
+        .running_version = build::kVersion,
+        .install_root = where.install_root,
+        .managed =
+            !where.per_user &&
+                   ::access(std::filesystem::path(where.running_binary).parent_path().c_str(), W_OK) != 0,
+        .post = post_to_main_loop,
     });
-    add_update_commands(commands, updater, [&] { return linux_shell::relaunch_into(binary, own_argv); });
-
-    Json page_config = Json::object();
-    page_config["serviceUrl"] = build::kServiceUrl;
-    page_config["analyticsUrl"] = build::kAnalyticsUrl;
-    page_config["analyticsProject"] = build::kAnalyticsProject;
-    page_config["appId"] = app_id;
-    page_config["automation"] = args.automation;
 #ifdef ORVIK_AUTOMATION
     // The main-loop stall benchmark reads this; test builds run with --automation only.
     std::unique_ptr<gtk::MainLoopStallMeter> stall_meter;
+    std::function<double()> main_loop_stall;
     if (args.automation) {
         stall_meter = std::make_unique<gtk::MainLoopStallMeter>();
-        commands.add("test.main_loop_stall", [m = stall_meter.get()] { return Json(m->take_longest_ms()); });
+        main_loop_stall = [m = stall_meter.get()] { return m->take_longest_ms(); };
     }
+#else
+    std::function<double()> main_loop_stall;
 #endif
-    add_tray_commands(commands, std::make_shared<gtk::AyatanaTray>(
-                                    app_id, gtk::TrayIcons{app_id + "-symbolic", app_id, icon_root},
-                                    [&shell](const std::string& id) {
-                                        if (Status s = shell.emit("tray.item_clicked", Json{{"id", id}}); !s)
-                                            stderr_line("Failed to report a tray click: ", s.error());
-                                    }));
-    add_facility_commands(
-        commands,
-        FacilityServices{
-            build::kVersion,
-            page_config,
-            linux_shell::os_info,
-            [&autostart] { return autostart.is_enabled(); },
-            [&autostart] { return autostart.enable(); },
-            [](const std::string& url) { return spawn_detached({"xdg-open", url}); },
-            [&shell](const std::string& title, const std::string& message, Reply reply) {
-                gtk::confirm_dialog(title, message, std::move(reply));
-            },
-            [&shell](int code) { shell.quit(code); },
-            [&backend, &panel](const std::string& window_id, Reply reply) {
-                // Only the window the last summon captured, never one the page names freely.
-                auto last = panel.last_capture();
-                if (!last || last->window_id.empty() || last->window_id != window_id)
-                    return reply(error("Only the window of the last capture can be captured"));
-                auto write = backend->window_screenshot(window_id);
-                if (!write) return reply(write.take_error());
-                run_on_worker([write = std::move(*write)]() -> Result<Json> { return Json(ORVIK_TRY(write())); },
-                              std::move(reply));
-            },
-            [&panel] { return panel.hide(HideReason::Command); },
-        });
-    add_page_facilities(commands, PageFacilityServices{
-                                      [](shell::Window& parent, const shell::DialogRequest& request, Reply reply) {
-                                          auto* window = dynamic_cast<gtk::GtkShellWindow*>(&parent);
-                                          gtk::ask_dialog(window ? window->gtk_window() : nullptr, request, std::move(reply));
-                                      },
-                                      gtk::content_protection_supported(),
-                                  });
+
+    CommandServices services{
+        .panel = panel,
+        .screenshots = {.read = [&backend](const std::string& id) { return backend->window_screenshot(id); },
+                        .off_main_loop = run_on_worker},
+        .desktop = {.desktop = backend->desktop(),
+                    .screenshots_folder = platform::screenshots_folder(data_dir.string()),
+                    .off_main_loop = run_on_worker},
+        .app = {.version = build::kVersion,
+                .config = page_config(app_id, args.automation),
+                .os_info = linux_shell::os_info,
+                .autostart_is_enabled = [&autostart] { return autostart.is_enabled(); },
+                .autostart_enable = [&autostart] { return autostart.enable(); },
+                .open_url = [](const std::string& url) { return spawn_detached({"xdg-open", url}); },
+                .confirm = [](const std::string& title, const std::string& message,
+                              Reply reply) { gtk::confirm_dialog(title, message, std::move(reply)); },
+                .ask = [](shell::Window& parent, const shell::DialogRequest& request,
+                          Reply reply) { gtk::ask_dialog(gtk_window_of(parent), request, std::move(reply)); },
+                .content_protection_supported = gtk::content_protection_supported(),
+                .exit = [&shell](int code) { shell.quit(code); },
+                .relaunch = [&] { return linux_shell::relaunch_into(binary, own_argv); }},
+        .http = http,
+        .updater = updater,
+        .tray = std::make_shared<gtk::AyatanaTray>(
+            app_id, gtk::TrayIcons{app_id + "-symbolic", app_id, icon_root},
+            [&shell](const std::string& id) {
+                if (Status s = shell.emit("tray.item_clicked", Json{{"id", id}}); !s)
+                    stderr_line("Failed to report a tray click: ", s.error());
+            }),
+        .main_loop_stall = std::move(main_loop_stall),
+    };
+    register_commands(commands, services);
 
     return shell.run([&](gtk::GtkShell& app) {
         StartupHandlers handlers{[&panel](orvik::shell::WindowEvent e) { return on_panel_window_event(panel, e); },

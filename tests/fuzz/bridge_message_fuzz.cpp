@@ -8,14 +8,12 @@
 #include <optional>
 #include <string_view>
 
-#include "commands/bridge_inbox.hpp"
-#include "commands/bridge_message.hpp"
-#include "commands/desktop_commands.hpp"
-#include "commands/window_commands.hpp"
-#include "commands/panel_commands.hpp"
+#include "bridge/bridge_inbox.hpp"
+#include "bridge/bridge_message.hpp"
+#include "commands/command_registry.hpp"
 #include "panel/panel.hpp"
 #include "panel/shell_panel_window.hpp"
-#include "main/facilities.hpp"
+#include "shell/command_context.hpp"
 #include "support/fake_shell.hpp"
 #include "support/sim_desktop.hpp"
 
@@ -43,19 +41,19 @@ struct Program {
         std::filesystem::create_directories(shots);
         add_window_commands(table);
         add_panel_commands(table, panel);
-        add_desktop_commands(table, desktop, shots, run_in_place);
-        add_facility_commands(
-            table, FacilityServices{
-                       "0.1.4",
-                       Json::object(),
-                       [] { return Json::object(); },
-                       [] { return Result<bool>(false); },
-                       [] { return Status{}; },
-                       [](const std::string&) { return Status{}; },
-                       [](const std::string&, const std::string&, Reply reply) { reply(Json(false)); },
-                       [](int) { g_exited = true; },
-                       [](const std::string&, Reply reply) { reply(error("no screenshots here")); },
-                   });
+        add_desktop_commands(table, {.desktop = desktop, .screenshots_folder = shots, .off_main_loop = run_in_place});
+        add_app_facilities(table, {
+                                      .version = "0.1.4",
+                                      .config = Json::object(),
+                                      .os_info = [] { return Json::object(); },
+                                      .autostart_is_enabled = [] { return Result<bool>(false); },
+                                      .autostart_enable = [] { return Status{}; },
+                                      .open_url = [](const std::string&) { return Status{}; },
+                                      .confirm = [](const std::string&, const std::string&,
+                                                    Reply reply) { reply(Json(false)); },
+                                      .exit = [](int) { g_exited = true; },
+                                      .relaunch = [] { return Status{}; },
+                                  });
     }
 };
 

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "shell/update/minisign.hpp"
-#include "shell/update/release_feed.hpp"
-#include "shell/update/release_verification.hpp"
+#include "update/minisign.hpp"
+#include "update/release_feed.hpp"
+#include "update/release_verification.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);

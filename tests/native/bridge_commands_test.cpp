@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "commands/command_table.hpp"
-#include "commands/panel_commands.hpp"
-#include "commands/window_commands.hpp"
+#include "bridge/command_table.hpp"
+#include "commands/command_registry.hpp"
+#include "shell/command_context.hpp"
 #include "panel/shell_panel_window.hpp"
 #include "support/fake_shell.hpp"
 #include "support/sim_desktop.hpp"

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "commands/bridge_inbox.hpp"
-#include "commands/bridge_outbox.hpp"
+#include "bridge/bridge_inbox.hpp"
+#include "bridge/bridge_outbox.hpp"
 
 using orvik::BridgeCall;
 using orvik::BridgeInbox;

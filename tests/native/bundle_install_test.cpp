@@ -8,7 +8,7 @@
 #include <fstream>
 #include <string>
 
-#include "shell/update/bundle_install.hpp"
+#include "update/bundle_install.hpp"
 
 namespace orvik::update {
 namespace {

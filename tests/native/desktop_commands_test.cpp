@@ -1,11 +1,11 @@
-#include "commands/desktop_commands.hpp"
+#include "commands/command_registry.hpp"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
-#include "commands/panel_commands.hpp"
+#include "shell/command_context.hpp"
 #include "panel/shell_panel_window.hpp"
 #include "base/base64.hpp"
 #include "support/fake_shell.hpp"
@@ -21,7 +21,7 @@ class DesktopCommands : public ::testing::Test {
 protected:
     void SetUp() override {
         std::filesystem::create_directories(shots);
-        add_desktop_commands(table, desktop, shots.string(), run_in_place);
+        add_desktop_commands(table, {.desktop = desktop, .screenshots_folder = shots.string(), .off_main_loop = run_in_place});
         add_panel_commands(table, panel);
     }
     void TearDown() override { std::filesystem::remove_all(shots.parent_path()); }

@@ -2,7 +2,8 @@
 
 #include <optional>
 
-#include "main/page_facilities.hpp"
+#include "commands/command_registry.hpp"
+#include "shell/command_context.hpp"
 #include "support/fake_shell.hpp"
 
 using orvik::CommandContext;
@@ -24,11 +25,13 @@ struct Asked {
 class PageFacilities : public ::testing::Test {
 protected:
     void SetUp() override {
-        orvik::add_page_facilities(table, {[this](orvik::shell::Window& parent, const DialogRequest& r, Reply reply) {
-                                               asked.push_back({parent.label(), r});
-                                               reply(Json(answer));
-                                           },
-                                           false});
+        orvik::add_window_commands(table);
+        orvik::add_app_facilities(table, {.ask = [this](orvik::shell::Window& parent, const DialogRequest& r,
+                                                        Reply reply) {
+                                              asked.push_back({parent.label(), r});
+                                              reply(Json(answer));
+                                          },
+                                          .content_protection_supported = false});
         app.add_window("main");
         app.add_window("settings");
     }

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/update/release_install.hpp"
+#include "update/release_install.hpp"
 #include "support/minisign_keys.hpp"
 
 namespace orvik::update {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "main/tray_commands.hpp"
+#include "commands/command_registry.hpp"
+#include "commands/tray_commands.hpp"
+#include "shell/command_context.hpp"
 #include "support/fake_shell.hpp"
 
 using orvik::Json;

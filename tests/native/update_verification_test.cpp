@@ -6,10 +6,10 @@
 
 #include <tuple>
 
-#include "shell/update/minisign.hpp"
-#include "shell/update/release_feed.hpp"
-#include "shell/update/release_verification.hpp"
-#include "shell/update/version_order.hpp"
+#include "update/minisign.hpp"
+#include "update/release_feed.hpp"
+#include "update/release_verification.hpp"
+#include "update/version_order.hpp"
 #include "support/minisign_keys.hpp"
 
 namespace orvik::update {

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <thread>
 
-#include "shell/update/release_verification.hpp"
-#include "shell/update/updater.hpp"
+#include "update/release_verification.hpp"
+#include "update/updater.hpp"
 #include "support/minisign_keys.hpp"
 
 namespace orvik::update {

@@ -18,7 +18,7 @@
 #include "platform/linux/x11_pointer.hpp"
 #include "platform/linux/x11_window_list.hpp"
 #include "platform/linux/x11_window_screenshot.hpp"
-#include "platform/linux/xtest_key_chords.hpp"
+#include "platform/linux/xtest_keyboard.hpp"
 
 namespace orvik::platform::linux_x11 {
 

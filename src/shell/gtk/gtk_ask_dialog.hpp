@@ -4,7 +4,7 @@
 
 #include <gtk/gtk.h>
 
-#include "commands/command_table.hpp"
+#include "bridge/reply.hpp"
 #include "shell/dialog_request.hpp"
 
 namespace orvik::gtk {

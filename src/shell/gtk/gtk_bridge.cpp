@@ -2,8 +2,9 @@
 
 #include <fmt/format.h>
 
-#include "commands/bridge_inbox.hpp"
-#include "commands/bridge_message.hpp"
+#include "bridge/bridge_inbox.hpp"
+#include "bridge/bridge_message.hpp"
+#include "shell/command_context.hpp"
 #include "shell/gtk/app_origin.hpp"
 #include "shell/gtk/glib_guard.hpp"
 #include "shell/gtk/main_loop_jobs.hpp"

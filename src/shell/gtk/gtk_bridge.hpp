@@ -13,9 +13,9 @@
 
 #include "base/gobject_ref.hpp"
 #include "base/json.hpp"
-#include "commands/bridge_inbox.hpp"
-#include "commands/bridge_outbox.hpp"
-#include "commands/command_table.hpp"
+#include "bridge/bridge_inbox.hpp"
+#include "bridge/bridge_outbox.hpp"
+#include "bridge/command_table.hpp"
 #include "shell/app_handle.hpp"
 #include "shell/gtk/gtk_shell_window.hpp"
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "commands/command_table.hpp"
+#include "bridge/reply.hpp"
 
 namespace orvik::gtk {
 // A native yes/no confirmation; the reply carries the user's answer.

@@ -13,7 +13,7 @@
 #include <memory>
 #include <string>
 
-#include "commands/command_table.hpp"
+#include "bridge/command_table.hpp"
 #include "shell/application.hpp"
 #include "shell/embedded_assets.hpp"
 #include "shell/json_file_store.hpp"

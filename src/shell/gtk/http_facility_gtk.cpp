@@ -35,36 +35,24 @@ HttpFacilityGtk::~HttpFacilityGtk() {
         stderr_line("HTTP transfers still running at quit: ", std::to_string(streams_.size()));
 }
 
-void HttpFacilityGtk::add_commands(CommandTable& table) {
-    table.add("http.fetch",
-              [this](CommandContext& ctx, std::string url, std::optional<std::string> method,
-                     std::optional<JsonObject> headers, std::optional<std::string> body, Reply reply) {
-                  fetch(ctx, std::move(url), std::move(method), std::move(headers), std::move(body), std::move(reply));
-              },
-              "url", "method", "headers", "body");
-    table.add("http.abort",
-              [this](double id) {
-                  if (auto it = streams_.find(id); it != streams_.end()) it->second->abort();
-                  return Status{};
-              },
-              "id");
+void HttpFacilityGtk::abort(double id) {
+    if (auto it = streams_.find(id); it != streams_.end()) it->second->abort();
 }
 
-void HttpFacilityGtk::fetch(CommandContext& ctx, std::string url, std::optional<std::string> method,
-                            std::optional<JsonObject> headers, std::optional<std::string> body, Reply reply) {
+void HttpFacilityGtk::fetch(shell::Window& caller, shell::HttpFetch request, Reply reply) {
     shell::HttpRequest req;
-    req.url = std::move(url);
+    req.url = std::move(request.url);
     if (std::string why = policy_.check(req.url); !why.empty()) return reply(Error{why});
     if (streams_.size() >= shell::kMaxRequestsInFlight)
         return reply(Error{"too many HTTP requests in flight (at most " +
                            std::to_string(shell::kMaxRequestsInFlight) + ")"});
     req.max_body_bytes = shell::kMaxResponseBytes;
-    if (method) req.method = *method;
+    if (request.method) req.method = *request.method;
     static const char* kMethods[] = {"GET", "POST", "PUT", "PATCH", "DELETE", "HEAD"};
     if (std::find(std::begin(kMethods), std::end(kMethods), req.method) == std::end(kMethods))
         return reply(Error{"unsupported HTTP method " + req.method});
-    if (headers) {
-        for (auto it = headers->value.begin(); it != headers->value.end(); ++it) {
+    if (request.headers) {
+        for (auto it = request.headers->begin(); it != request.headers->end(); ++it) {
             if (!it.value().is_string() || !shell::valid_header(it.key(), it.value().get<std::string>()))
                 return reply(Error{"invalid HTTP header " + it.key()});
             if (shell::is_forbidden_request_header(it.key()))
@@ -72,10 +60,10 @@ void HttpFacilityGtk::fetch(CommandContext& ctx, std::string url, std::optional<
             req.headers.emplace_back(it.key(), it.value().get<std::string>());
         }
     }
-    req.body = std::move(body);
+    req.body = std::move(request.body);
 
     const double id = next_id_++;
-    const std::string label = ctx.caller.label();
+    const std::string label = caller.label();
     // The reply and the stream's state live on the main loop; the worker only posts.
     auto pending = std::make_shared<Reply>(std::move(reply));
     GtkShell* shell = &shell_;

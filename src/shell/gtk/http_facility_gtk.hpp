@@ -1,5 +1,5 @@
-// The pages' HTTP facility: `http.fetch` answers the response head, then the
-// body reaches the calling window alone as `http.body` events.
+// The pages' HTTP facility on libcurl workers, with results posted back to
+// the GTK main loop.
 #pragma once
 
 #include <map>
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/command_table.hpp"
+#include "shell/http_facility.hpp"
 #include "shell/http_origin.hpp"
 #include "shell/http_stream.hpp"
 
@@ -15,16 +15,16 @@ namespace orvik::gtk {
 
 class GtkShell;
 
-class HttpFacilityGtk {
+class HttpFacilityGtk final : public shell::HttpFacility {
 public:
     HttpFacilityGtk(GtkShell& shell, const std::vector<std::string>& allowed_base_urls);
     // Cancels the transfers still running (at quit) and waits briefly for them to end.
-    ~HttpFacilityGtk();
-    void add_commands(CommandTable& table);
+    ~HttpFacilityGtk() override;
+
+    void fetch(shell::Window& caller, shell::HttpFetch request, Reply reply) override;
+    void abort(double id) override;
 
 private:
-    void fetch(CommandContext& ctx, std::string url, std::optional<std::string> method, std::optional<JsonObject> headers,
-               std::optional<std::string> body, Reply reply);
 
     GtkShell& shell_;
     shell::OriginPolicy policy_;

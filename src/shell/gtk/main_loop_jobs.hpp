@@ -6,7 +6,7 @@
 
 #include "base/json.hpp"
 #include "base/result.hpp"
-#include "commands/command_table.hpp"
+#include "bridge/reply.hpp"
 
 namespace orvik {
 

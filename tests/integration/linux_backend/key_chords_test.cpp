@@ -7,7 +7,7 @@
 
 #include "platform/linux/gtk_selections.hpp"
 #include "platform/linux/x11_frontmost.hpp"
-#include "platform/linux/xtest_key_chords.hpp"
+#include "platform/linux/xtest_keyboard.hpp"
 #include "support/desktop_helpers.hpp"
 #include "support/target_app.hpp"
 

@@ -1,0 +1,74 @@
+#include "commands/app_facilities.hpp"
+
+#include <array>
+#include <string_view>
+
+#include "base/int_range.hpp"
+#include "shell/store.hpp"
+#include "shell/url_policy.hpp"
+
+namespace orvik {
+namespace {
+
+// The only events a page may send to every window: anything else could pose
+// as the native layer (a forged app_focused, theme_preference_changed, ...).
+constexpr std::array<std::string_view, 1> kPageEvents = {"request_logout"};
+
+Result<shell::DialogKind> dialog_kind(const std::optional<std::string>& given) {
+    if (!given) return shell::DialogKind::Info;
+    const std::string& kind = *given;
+    if (kind == "info") return shell::DialogKind::Info;
+    if (kind == "warning") return shell::DialogKind::Warning;
+    if (kind == "error") return shell::DialogKind::Error;
+    return Error{"unknown dialog kind `" + kind + "`"};
+}
+
+}  // namespace
+
+void store_get(CommandContext& ctx, std::string key, Reply reply) {
+    auto store = ctx.app.store("store.json");
+    if (!store) return reply(store.take_error());
+    (*store)->get_async(key, [reply = std::move(reply)](Result<std::optional<Json>> v) {
+        if (!v) return reply(v.take_error());
+        reply(v->value_or(Json(nullptr)));
+    });
+}
+
+void store_set(CommandContext& ctx, std::string key, Json value, Reply reply) {
+    auto store = ctx.app.store("store.json");
+    if (!store) return reply(store.take_error());
+    (*store)->set_async(key, std::move(value), [reply = std::move(reply)](Status s) {
+        if (!s) return reply(s.take_error());
+        reply(Json(nullptr));
+    });
+}
+
+Status open_url(const AppFacilities& app, std::string url) {
+    if (!shell::openable_url(url)) return Error{"only http, https and mailto addresses can be opened"};
+    return app.open_url(url);
+}
+
+void exit_process(const AppFacilities& app, double code, Reply reply) {
+    auto status = int_within(code, 0, 255);
+    if (!status || *status != code) return reply(Error{"the exit code must be a whole number from 0 to 255"});
+    app.exit(*status);
+}
+
+void ask_dialog(const AppFacilities& app, CommandContext& ctx, std::string title, std::string message,
+                std::optional<std::string> kind_name, std::string ok_label, std::string cancel_label, Reply reply) {
+    auto kind = dialog_kind(kind_name);
+    if (!kind) return reply(kind.take_error());
+    if (!app.ask) return reply(Error{"dialogs are not available"});
+    app.ask(ctx.caller,
+            shell::DialogRequest{std::move(title), std::move(message), *kind, std::move(ok_label),
+                                 std::move(cancel_label)},
+            std::move(reply));
+}
+
+Status broadcast_page_event(CommandContext& ctx, std::string name) {
+    for (std::string_view allowed : kPageEvents)
+        if (name == allowed) return ctx.app.emit(name, Json(nullptr));
+    return Error{"pages may not send the event `" + name + "`"};
+}
+
+}  // namespace orvik

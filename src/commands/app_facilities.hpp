@@ -1,0 +1,44 @@
+// The facilities the pages reach under names of their own ("store.get",
+// "app.version", ...), so they never collide with the program's commands:
+// what this desktop gives them, and the checks made before it is asked.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "base/json.hpp"
+#include "shell/command_context.hpp"
+#include "shell/dialog_request.hpp"
+
+namespace orvik {
+
+struct AppFacilities {
+    std::string version;
+    Json config;  // build settings the pages need
+    std::function<Json()> os_info;
+    std::function<Result<bool>()> autostart_is_enabled;
+    std::function<Status()> autostart_enable;
+    std::function<Status(const std::string& url)> open_url;  // only ever given an openable URL
+    std::function<void(const std::string& title, const std::string& message, Reply)> confirm;
+    // Shows the dialog over `parent`; the reply carries true when the user confirms.
+    std::function<void(shell::Window& parent, const shell::DialogRequest&, Reply)> ask;
+    bool content_protection_supported = false;
+    std::function<void(int code)> exit;
+    // Answers only when the new process could not be started.
+    std::function<Status()> relaunch;
+};
+
+// The credential's accesses wait on the credential store, so these answer
+// when the store has, never holding up the main loop meanwhile.
+void store_get(CommandContext& ctx, std::string key, Reply reply);
+void store_set(CommandContext& ctx, std::string key, Json value, Reply reply);
+
+Status open_url(const AppFacilities& app, std::string url);
+void exit_process(const AppFacilities& app, double code, Reply reply);
+void ask_dialog(const AppFacilities& app, CommandContext& ctx, std::string title, std::string message,
+                std::optional<std::string> kind, std::string ok_label, std::string cancel_label, Reply reply);
+// Sends one of the few events a page may send to every window.
+Status broadcast_page_event(CommandContext& ctx, std::string name);
+
+}  // namespace orvik
