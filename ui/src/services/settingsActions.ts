@@ -1,7 +1,8 @@
 // What the settings window changes: screen-share invisibility, the prompt history, the
 // sign-in, and hiding the window from the keyboard.
 
-import { broadcastRequestLogout, hideSettingsWindow, setContentProtection } from "../bridge/program";
+import { pageEvents } from "../bridge/event";
+import { hideSettingsWindow, setContentProtection } from "../bridge/program";
 import { appWindow } from "../bridge/window";
 import { reportFailure } from "./analytics";
 import { settingsStore, StoreKey } from "./settingsStore";
@@ -39,7 +40,7 @@ export async function signOut(): Promise<void> {
   } catch {
     return;
   }
-  await broadcastRequestLogout().catch(ignore);
+  await pageEvents.broadcastRequestLogout().catch(ignore);
   await appWindow.hide().catch(ignore);
 }
 
