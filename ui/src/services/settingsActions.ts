@@ -5,7 +5,7 @@ import { pageEvents } from "../bridge/event";
 import { hideSettingsWindow, setContentProtection } from "../bridge/program";
 import { appWindow } from "../bridge/window";
 import { reportFailure } from "./analytics";
-import { settingsStore, StoreKey } from "./settingsStore";
+import { settingsStore, StoreKey } from "./store/settingsStore";
 
 function ignore(): void {
   // The window hides itself only as a fallback; a failure there has nowhere to go.

@@ -10,7 +10,7 @@ import { reportPanelStart } from "../../services/panelStartReports";
 import { Presets, type Preset } from "../../services/presets";
 import { readPromptHistory, type HistoryEntry } from "../../services/promptHistory";
 import { mayCaptureScreen } from "../../services/screenRecordingGate";
-import { settingsStore, StoreKey } from "../../services/settingsStore";
+import { settingsStore, StoreKey } from "../../services/store/settingsStore";
 import { SignIn, type SignInOptions, type SignInState } from "../../services/signIn/signIn";
 import { capitalizeFirst } from "../capitalizeFirst";
 import { browseNewer, browseOlder, edited, type BrowseState } from "./historyBrowsing";

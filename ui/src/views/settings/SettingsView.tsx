@@ -4,7 +4,7 @@ import { opener } from "../../bridge/opener";
 import { appWindow } from "../../bridge/window";
 import { serviceHome } from "../../services/service/serviceAddress";
 import { clearHistory, setScreenShareInvisible, signOut } from "../../services/settingsActions";
-import { settingsStore, StoreKey } from "../../services/settingsStore";
+import { settingsStore, StoreKey } from "../../services/store/settingsStore";
 import { useTheme } from "../../theme/ThemeContext";
 import type { ThemePreference } from "../../theme/preference";
 import { Dropdown, type DropdownEntry } from "../Dropdown";
