@@ -79,51 +79,9 @@ describe("start", () => {
     if (installs) expect(installedAt).toBeGreaterThan(1_700_000_000_000);
     else expect(installedAt).toBe(stored);
   });
-
-  it("shows the accessibility screen until a check answers true, and again on request_accessibility", async () => {
-    vi.useFakeTimers({ toFake: ["setInterval", "clearInterval"] });
-    let granted = false;
-    native = installPanelNative(service, analytics, { handlers: { check_accessibility_permissions: () => granted } });
-    model = new PanelModel();
-    stop = model.start();
-    await eventually(() => expect(native.callsOf("check_accessibility_permissions")).toHaveLength(1));
-    await realDelay(20);
-    expect(state().accessibilityGranted).toBe(false);
-    granted = true;
-    vi.advanceTimersByTime(60_000);
-    await eventually(() => expect(state().accessibilityGranted).toBe(true));
-    native.dispatch("request_accessibility", null);
-    await eventually(() => expect(state().accessibilityGranted).toBe(false));
-  });
 });
 
-describe("accessibility request and sign-out elsewhere", () => {
-  it("checks again right after Enable Accessibility; a failed request is reported and not followed by a check", async () => {
-    let granted = false;
-    let requestFails = false;
-    native = installPanelNative(service, analytics, {
-      handlers: {
-        check_accessibility_permissions: () => granted,
-        request_accessibility_permissions: () => {
-          if (requestFails) throw new Error("no bus");
-          granted = true;
-          return null;
-        },
-      },
-    });
-    model = new PanelModel();
-    stop = model.start();
-    await eventually(() => expect(native.callsOf("check_accessibility_permissions")).toHaveLength(1));
-    requestFails = true;
-    await model.requestAccessibility();
-    expect(native.callsOf("check_accessibility_permissions")).toHaveLength(1);
-    requestFails = false;
-    await model.requestAccessibility();
-    expect(state().accessibilityGranted).toBe(true);
-    await realDelay(50);
-    expect(errorReports(analytics)).toEqual([{ name: "Permission request failed", message: "no bus" }]);
-  });
-
+describe("sign-out elsewhere", () => {
   it("request_logout shows the sign-in view at once without another store write", async () => {
     await startPanel();
     expect(state().signedIn).toBe(true);

@@ -1,8 +1,8 @@
 // The prompt panel's state and what changes it: start, summon and hide, the prompt box,
 // the pickers, sign-in and generation. Views read snapshots through subscribe/getState.
 
-import { onRequestAccessibility, onRequestLogout, checkAccessibilityPermissions, requestAccessibilityPermissions, onAppFocused, onWindowHidden, type AppFocused } from "../../bridge/program";
-import { reportFailure, trackEvent } from "../../services/analytics";
+import { onAppFocused, onRequestLogout, onWindowHidden, type AppFocused } from "../../bridge/program";
+import { trackEvent } from "../../services/analytics";
 import type { AppContext, ConversationEntry, Exchange, ShownError } from "../../services/generation/conversation";
 import { generate, type GenerationHooks } from "../../services/generation/generate";
 import type { Mode, ModelId } from "../../services/generation/models";
@@ -13,6 +13,7 @@ import { mayCaptureScreen } from "../../services/screenRecordingGate";
 import { settingsStore, StoreKey } from "../../services/store/settingsStore";
 import { SignIn, type SignInOptions, type SignInState } from "../../services/signIn/signIn";
 import { capitalizeFirst } from "../capitalizeFirst";
+import { AccessibilityPolling } from "./accessibilityPolling";
 import { browseNewer, browseOlder, edited, type BrowseState } from "./historyBrowsing";
 
 export interface ShownExchange extends Exchange {
@@ -40,7 +41,6 @@ export interface PanelState extends SignInState {
   conversation: ConversationEntry[];
 }
 
-export const ACCESSIBILITY_CHECK_MS = 60_000;
 export const SUMMON_FOCUS_DELAY_MS = 100;
 
 const initialState: PanelState = {
@@ -72,6 +72,7 @@ export class PanelModel {
   #focusListeners = new Set<() => void>();
   readonly signIn: SignIn;
   readonly presets: Presets;
+  readonly accessibility: AccessibilityPolling;
   // Bumped by every hide: what a generation started earlier delivers afterwards no longer
   // belongs on screen.
   #useEpoch = 0;
@@ -88,6 +89,7 @@ export class PanelModel {
       },
     });
     this.signIn.subscribe(() => this.#followSignIn());
+    this.accessibility = new AccessibilityPolling((accessibilityGranted) => this.#set({ accessibilityGranted }));
   }
 
   getState = (): PanelState => this.#state;
@@ -121,18 +123,16 @@ export class PanelModel {
     const stops = [
       onAppFocused((event) => this.summon(event)),
       onWindowHidden(() => this.hide()),
-      onRequestAccessibility(() => this.#set({ accessibilityGranted: false })),
       // Signed out in the settings window: the credential is already gone from the store.
       onRequestLogout(() => this.signIn.signedOutElsewhere()),
     ];
     const stopReports = reportPanelStart();
-    void this.checkAccessibility();
-    const accessibilityTimer = setInterval(() => void this.checkAccessibility(), ACCESSIBILITY_CHECK_MS);
+    const stopAccessibility = this.accessibility.start();
     void this.#loadAtStart();
     return () => {
       for (const stop of stops) stop();
       stopReports();
-      clearInterval(accessibilityTimer);
+      stopAccessibility();
       this.presets.stopRefreshing();
       this.signIn.dispose();
     };
@@ -156,29 +156,6 @@ export class PanelModel {
     } catch {
       // The mirror keeps its last value; the next summon reads again.
     }
-  }
-
-  async checkAccessibility(): Promise<void> {
-    try {
-      const granted = await checkAccessibilityPermissions();
-      this.#set({ accessibilityGranted: granted === true });
-    } catch {
-      // A failed check leaves the flag as it was.
-    }
-  }
-
-  /**
-   * Here the request itself switches accessibility on, so the panel checks again at once
-   * rather than keeping the user on this screen until the next minute's check.
-   */
-  async requestAccessibility(): Promise<void> {
-    try {
-      await requestAccessibilityPermissions();
-    } catch (error) {
-      reportFailure("Permission request failed", error);
-      return;
-    }
-    await this.checkAccessibility();
   }
 
   summon(event: AppFocused): void {
