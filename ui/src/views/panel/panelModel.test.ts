@@ -1,5 +1,6 @@
 import { describe, expect, it, vi } from "vitest";
 import { parseAppFocused } from "../../bridge/program";
+import { SCREEN_RECORDING_DIALOG } from "../../services/screenRecordingGate";
 import { errorReports } from "../../test/analyticsConfig";
 import { eventually, realDelay } from "../../test/eventually";
 import type { CommandHandler } from "../../test/fakeNative";
@@ -201,15 +202,8 @@ describe("screenshot toggle", () => {
     const prompts = panel.native.calls.map((call) => call.cmd).filter((cmd) => cmd === "dialog.ask" || cmd.startsWith("request_screen"));
     expect(prompts).toEqual(asked);
     if (asked.length) {
-      expect(panel.native.callsOf("dialog.ask")[0]).toEqual({
-        title: "Screen recording permission required",
-        message:
-          "Orvik AI does not have access to screen recording required for capturing the active window.\n\n" +
-          "Please allow Screen Recording for Orvik AI in Privacy Settings.",
-        kind: "warning",
-        okLabel: "Open Settings",
-        cancelLabel: "Cancel",
-      });
+      // The wording itself is checked on the built page (e2e/panelPermissions.e2e.ts).
+      expect(panel.native.callsOf("dialog.ask")[0]).toEqual(SCREEN_RECORDING_DIALOG);
     }
     await realDelay(50);
     expect(errorReports(panel.analytics)).toEqual(reports);
