@@ -1,10 +1,10 @@
 import { createRoot } from "react-dom/client";
 import { installBridge } from "./bridge/transport";
+import { Router } from "./Router";
 import { createAnalytics } from "./services/analytics";
 import { ensureLaunchAtLogin } from "./services/launchAtLogin";
 import { installUpdateTestHook } from "./services/updates/testHook";
 import { ThemeProvider } from "./theme/ThemeProvider";
-import { Router } from "./views/Router";
 import "./styles.css";
 
 // Page load, in every window: bridge, analytics client, launch at login (not awaited), views.

@@ -5,6 +5,7 @@ export { appWindow } from "./window";
 export type { WindowLabel } from "./window";
 export { app } from "./app";
 export type { AppConfig } from "./app";
+export { pageEvents } from "./event";
 export { os } from "./os";
 export type { OsInfo } from "./os";
 export { autostart } from "./autostart";

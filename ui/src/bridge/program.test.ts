@@ -63,4 +63,11 @@ describe("the bridge folder is the one place that names commands", () => {
     const offenders = sources(join(__dirname, "..")).filter((path) => /\binvoke\s*[<(]/.test(readFileSync(path, "utf8")));
     expect(offenders).toEqual([]);
   });
+
+  it("leaves the namespaced facilities to their own clients", () => {
+    const source = readFileSync(join(__dirname, "program.ts"), "utf8");
+    const names = [...source.matchAll(/\b(?:invoke(?:<[^>]*>)?|listen)\(\s*"([^"]+)"/g)].map((match) => match[1]);
+    expect(names).toContain("hide_window");
+    expect(names.filter((name) => name!.includes("."))).toEqual([]);
+  });
 });

@@ -32,16 +32,6 @@ export function closeWelcomeWindow(): Promise<null> {
   return invoke<null>("close_welcome_window");
 }
 
-/** Whether this desktop can keep the program's windows out of screen capture at all. */
-export function contentProtectionSupported(): Promise<boolean> {
-  return invoke<boolean>("window.content_protection_supported");
-}
-
-/** Asks every window to log out; the native side relays only the page events it knows. */
-export function broadcastRequestLogout(): Promise<null> {
-  return invoke<null>("event.broadcast", { event: "request_logout" });
-}
-
 export function openSettingsWindow(): Promise<null> {
   return invoke<null>("open_settings_window");
 }

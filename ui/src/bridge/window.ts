@@ -10,4 +10,6 @@ export const appWindow = {
   hide: () => invoke<null>("window.hide"),
   /** Captures the window with that X id into a PNG file of the program; answers its path. */
   screenshot: (windowId: string) => invoke<string>("window.screenshot", { windowId }),
+  /** Whether this desktop can keep the program's windows out of screen capture at all. */
+  contentProtectionSupported: () => invoke<boolean>("window.content_protection_supported"),
 };

@@ -2,7 +2,7 @@
 
 import { environmentRecord, trackEvent, trackPageView } from "./analytics";
 import { whenFirstSeen } from "./firstSeen";
-import { settingsStore, StoreKey } from "./settingsStore";
+import { settingsStore, StoreKey } from "./store/settingsStore";
 
 async function recordInstall(): Promise<void> {
   try {

@@ -1,4 +1,4 @@
-import { settingsStore, StoreKey } from "./settingsStore";
+import { settingsStore, StoreKey } from "./store/settingsStore";
 
 export interface HistoryEntry {
   prompt: string;

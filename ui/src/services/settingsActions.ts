@@ -1,10 +1,11 @@
 // What the settings window changes: screen-share invisibility, the prompt history, the
 // sign-in, and hiding the window from the keyboard.
 
-import { broadcastRequestLogout, hideSettingsWindow, setContentProtection } from "../bridge/program";
+import { pageEvents } from "../bridge/event";
+import { hideSettingsWindow, setContentProtection } from "../bridge/program";
 import { appWindow } from "../bridge/window";
 import { reportFailure } from "./analytics";
-import { settingsStore, StoreKey } from "./settingsStore";
+import { settingsStore, StoreKey } from "./store/settingsStore";
 
 function ignore(): void {
   // The window hides itself only as a fallback; a failure there has nowhere to go.
@@ -39,7 +40,7 @@ export async function signOut(): Promise<void> {
   } catch {
     return;
   }
-  await broadcastRequestLogout().catch(ignore);
+  await pageEvents.broadcastRequestLogout().catch(ignore);
   await appWindow.hide().catch(ignore);
 }
 

@@ -3,7 +3,7 @@
 import { closeWelcomeWindow } from "../bridge/program";
 import { environmentRecord, reportFailure, trackEvent, trackPageView } from "./analytics";
 import { whenFirstSeen } from "./firstSeen";
-import { settingsStore } from "./settingsStore";
+import { settingsStore } from "./store/settingsStore";
 
 /** Sends the "/welcome" page view once the window is first seen; answers a function that stops waiting. */
 export function reportWelcomePageView(): () => void {

@@ -1,6 +1,6 @@
 import { app } from "../../bridge/app";
 import { httpFetch, type HttpInit, type HttpResponse } from "../../bridge/http";
-import { readCredential } from "../settingsStore";
+import { readCredential } from "../store/settingsStore";
 
 export const VERSION_HEADER = "x-orvik-version";
 export const CREDENTIAL_HEADER = "AuthCookies";

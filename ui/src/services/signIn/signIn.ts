@@ -6,7 +6,7 @@ import { reportFailure, trackEvent } from "../analytics";
 import { AccountFetchError, fetchAccount, type Account } from "../service/account";
 import { authorisedRequest, versionHeaders } from "../service/authorisedRequest";
 import { serviceAddress, ServicePath } from "../service/serviceAddress";
-import { readCredential, settingsStore, StoreKey } from "../settingsStore";
+import { readCredential, settingsStore, StoreKey } from "../store/settingsStore";
 import { ACCOUNT_FETCH_TIMEOUT_MS, accountRetryDelay } from "./accountRetry";
 
 export interface SignInState {

@@ -1,56 +1,17 @@
-import { useEffect, useLayoutEffect, useRef, useState } from "react";
+import { useEffect, useLayoutEffect } from "react";
 import { useStickToBottom } from "use-stick-to-bottom";
-import { usePanelModel } from "../panel/usePanelState";
 import { spanEnd, spanStart } from "../../services/pageTiming";
 import { MarkdownAnswer } from "./MarkdownAnswer";
+import { useAnswerPerFrame, type AnswerSource } from "./useAnswerPerFrame";
 
 interface AnswerAreaProps {
   /** Changes with each new quick question. */
   exchangeId: number;
   question: string;
+  /** Where the growing answer is held; keep it the same object from one render to the next. */
+  answer: AnswerSource;
   /** Called after each change of the answer's DOM, before the frame is drawn. */
   onShown(): void;
-}
-
-/** At most one render of a growing answer per this many milliseconds (a frame). */
-export const ANSWER_FRAME_MS = 16;
-
-/**
- * The shown answer, taken from the panel at most once a frame: chunks that arrive faster
- * than that are rendered together. A new quick question's (empty) answer is taken at once.
- * A timer, not requestAnimationFrame: the panel's page does not always get animation frames
- * (no frame clock under some X servers), and an answer must not wait for one.
- */
-function useAnswerPerFrame(): string {
-  const model = usePanelModel();
-  const read = () => model.getState().exchange;
-  const [answer, setAnswer] = useState(() => read()?.answer ?? "");
-  const shown = useRef({ id: read()?.id, answer, at: -Infinity });
-  useEffect(() => {
-    let timer: ReturnType<typeof setTimeout> | null = null;
-    const take = () => {
-      timer = null;
-      const exchange = read();
-      shown.current = { id: exchange?.id, answer: exchange?.answer ?? "", at: performance.now() };
-      setAnswer(shown.current.answer);
-    };
-    const stop = model.subscribe(() => {
-      const exchange = read();
-      const wait = shown.current.at + ANSWER_FRAME_MS - performance.now();
-      if (exchange?.id !== shown.current.id || wait <= 0) {
-        if (timer !== null) clearTimeout(timer);
-        take();
-      } else if (timer === null && (exchange?.answer ?? "") !== shown.current.answer) {
-        timer = setTimeout(take, wait);
-      }
-    });
-    take();
-    return () => {
-      stop();
-      if (timer !== null) clearTimeout(timer);
-    };
-  }, [model]);
-  return answer;
 }
 
 /**
@@ -58,8 +19,8 @@ function useAnswerPerFrame(): string {
  * follows its end with a spring, until the user scrolls up or selects; scrolling back to
  * within 70 px of the end follows again.
  */
-export function AnswerArea({ exchangeId, question, onShown }: AnswerAreaProps) {
-  const answer = useAnswerPerFrame();
+export function AnswerArea({ exchangeId, question, answer: source, onShown }: AnswerAreaProps) {
+  const answer = useAnswerPerFrame(source);
   const renderStarted = spanStart();
   // After the answer's own layout effect has replaced its DOM.
   useLayoutEffect(() => {

@@ -1,6 +1,6 @@
 import { ArrowUp, Camera, CameraOff, LoaderCircle } from "lucide-react";
+import { openServicePage } from "../../services/service/openServicePage";
 import { ServicePath } from "../../services/service/serviceAddress";
-import { openServicePage } from "./openServicePage";
 import { ActionPicker, ModelPicker, PresetPicker } from "./Pickers";
 import { usePanelModel, usePanelState } from "./usePanelState";
 

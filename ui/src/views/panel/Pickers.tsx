@@ -1,8 +1,8 @@
 import { MessageCircleMore, PenLine, RefreshCw } from "lucide-react";
 import { MODE_LABELS, MODELS, type Mode, type ModelId } from "../../services/generation/models";
+import { openServicePage } from "../../services/service/openServicePage";
 import { ServicePath } from "../../services/service/serviceAddress";
 import { Dropdown, type DropdownEntry } from "../Dropdown";
-import { openServicePage } from "./openServicePage";
 import { usePanelModel, usePanelState } from "./usePanelState";
 
 type OpenListener = (open: boolean) => void;

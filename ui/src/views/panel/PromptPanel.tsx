@@ -1,9 +1,9 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { startUpdateChecks } from "../../services/updates/updateCheck";
 import { useEscapeToHide } from "../useEscapeToHide";
-import { panelTray } from "../tray/panelTray";
 import { TrayMenu } from "../tray/trayMenu";
 import { PanelModel } from "./panelModel";
+import { panelTray } from "./panelTray";
 import { PromptView } from "./PromptView";
 import { AccessibilityView, LoadingView, SignInView } from "./SimpleViews";
 import { PanelContext, usePanelState } from "./usePanelState";

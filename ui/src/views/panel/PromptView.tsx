@@ -1,11 +1,12 @@
-import type { Ref } from "react";
+import { useMemo, type Ref } from "react";
 import { AnswerArea } from "../answer/AnswerArea";
+import type { AnswerSource } from "../answer/useAnswerPerFrame";
 import { CloseButton } from "../CloseButton";
 import { WindowContainer } from "../WindowContainer";
 import { BottomBar } from "./BottomBar";
 import { PANEL_CONTAINER_ERROR, PANEL_CONTAINER_FIT } from "./panelLook";
 import { PromptBox } from "./PromptBox";
-import { usePanelState } from "./usePanelState";
+import { usePanelModel, usePanelState } from "./usePanelState";
 
 interface PromptViewProps {
   containerRef: Ref<HTMLDivElement>;
@@ -15,6 +16,12 @@ interface PromptViewProps {
 }
 
 export function PromptView({ containerRef, onMenuOpenChange, onAnswerShown }: PromptViewProps) {
+  const model = usePanelModel();
+  // Read straight from the model: the answer's chunks re-render the answer, not this view.
+  const answer = useMemo<AnswerSource>(
+    () => ({ current: () => model.getState().exchange, subscribe: model.subscribe }),
+    [model],
+  );
   const { exchangeId, question, error } = usePanelState(({ exchange, error }) => ({
     exchangeId: exchange?.id ?? null,
     question: exchange?.question ?? "",
@@ -25,7 +32,7 @@ export function PromptView({ containerRef, onMenuOpenChange, onAnswerShown }: Pr
     <WindowContainer ref={containerRef} className={look}>
       {exchangeId !== null && (
         <>
-          <AnswerArea exchangeId={exchangeId} question={question} onShown={onAnswerShown} />
+          <AnswerArea exchangeId={exchangeId} question={question} answer={answer} onShown={onAnswerShown} />
           <hr className="my-2 border-0 border-t border-border-primary/50" />
         </>
       )}

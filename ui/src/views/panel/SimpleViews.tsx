@@ -24,7 +24,7 @@ export function AccessibilityView({ containerRef }: { containerRef: Ref<HTMLDivE
       <CloseButton />
       <Centred>
         <p data-panel-view="accessibility">Accessibility permissions are required for Orvik AI to work.</p>
-        <button type="button" className={GRADIENT_BUTTON} onClick={() => void model.requestAccessibility()}>
+        <button type="button" className={GRADIENT_BUTTON} onClick={() => void model.accessibility.request()}>
           Enable Accessibility
         </button>
       </Centred>

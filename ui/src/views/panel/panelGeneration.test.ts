@@ -1,76 +1,38 @@
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
-import { createAnalytics } from "../../services/analytics";
+import { describe, expect, it } from "vitest";
+import { parseAppFocused } from "../../bridge/program";
 import { EMPTY_RESPONSE, UNEXPECTED_ERROR } from "../../services/generation/errorAnswer";
 import { errorReports } from "../../test/analyticsConfig";
 import { eventually, realDelay } from "../../test/eventually";
-import type { CommandHandler } from "../../test/fakeNative";
-import { customEvents, installPanelNative, type PanelNative } from "../../test/panelNative";
-import { startRecordingServer, type RecordingServer } from "../../test/recordingServer";
-import { gate, startScriptedService, type ScriptedService, type ServiceAnswer } from "../../test/scriptedService";
-import { parseAppFocused } from "../../bridge/program";
-import { PanelModel } from "./panelModel";
+import { customEvents } from "../../test/panelNative";
+import { gate, type ServiceAnswer } from "../../test/scriptedService";
+import { CREDENTIAL, usePanelModelKit } from "./panelModel.testkit";
 
-const CREDENTIAL = "auth-1; refresh-1";
-
-let service: ScriptedService;
-let analytics: RecordingServer;
-let native: PanelNative;
-let model: PanelModel;
-let stop: () => void;
-
-beforeAll(async () => {
-  [service, analytics] = await Promise.all([startScriptedService(), startRecordingServer()]);
-  createAnalytics();
-});
-afterAll(async () => {
-  await Promise.all([service.close(), analytics.close()]);
-});
-beforeEach(() => {
-  service.reset();
-  service.fallback["/api/me"] = { json: { email: "ada@example.org" } };
-  service.fallback["/api/presets"] = { json: { presets: [] } };
-  analytics.requests.length = 0;
-});
-afterEach(() => {
-  stop?.();
-  native?.uninstall();
-  vi.useRealTimers();
-});
-
-async function startPanel(
-  { store = {}, handlers = {} }: { store?: Record<string, unknown>; handlers?: Record<string, CommandHandler> } = {},
-) {
-  native = installPanelNative(service, analytics, { store: { AuthCookies: CREDENTIAL, ...store }, handlers });
-  model = new PanelModel();
-  stop = model.start();
-  await eventually(() => expect(model.getState()).toMatchObject({ signedIn: true, initialised: true }));
-}
+const panel = usePanelModelKit();
 
 // As the page receives them from the program.
 const QUICK = parseAppFocused({ name: "code", window_id: "42", selected_text: "sel", is_input_focused: false });
 const INSERT = parseAppFocused({ name: "gedit", window_id: "7", selected_text: "", is_input_focused: true });
 
 async function ask(prompt: string) {
-  model.edit(prompt);
-  await model.generate();
+  panel.model.edit(prompt);
+  await panel.model.generate();
 }
 
-const generateBodies = () => service.requestsTo("/api/generate").map((request) => JSON.parse(request.body));
-const state = () => model.getState();
+const generateBodies = () => panel.service.requestsTo("/api/generate").map((request) => JSON.parse(request.body));
 
 describe("a quick question", () => {
   it("streams the answer, decoding characters split across chunks, and records it", async () => {
-    await startPanel();
-    model.summon(QUICK);
+    await panel.start();
+    panel.model.summon(QUICK);
     const text = "Grüße € 😀 done";
     const bytes = Buffer.from(text, "utf8");
     // Cut inside ü (2 bytes), € (3 bytes) and 😀 (4 bytes).
     const cuts = [3, 10, 11, 15, 17, bytes.length];
     const chunks = cuts.map((end, i) => bytes.subarray(i === 0 ? 0 : cuts[i - 1]!, end));
-    service.queue("/api/generate", { chunks });
+    panel.service.queue("/api/generate", { chunks });
     const seen: string[] = [];
-    model.subscribe(() => {
-      const answer = state().exchange?.answer;
+    panel.model.subscribe(() => {
+      const answer = panel.state().exchange?.answer;
       if (answer !== undefined && answer !== seen.at(-1)) seen.push(answer);
     });
 
@@ -79,7 +41,7 @@ describe("a quick question", () => {
     expect(seen.at(-1)).toBe(text);
     expect(seen.length).toBeGreaterThan(2);
     expect(seen.join("")).not.toContain("\uFFFD");
-    expect(state()).toMatchObject({
+    expect(panel.state()).toMatchObject({
       prompt: "",
       running: false,
       error: null,
@@ -88,9 +50,9 @@ describe("a quick question", () => {
       history: [{ prompt: "What is this?", createdAt: expect.any(Number) }],
       historyIndex: null,
     });
-    expect(native.store.get("promptHistory")).toEqual(state().history);
+    expect(panel.native.store.get("promptHistory")).toEqual(panel.state().history);
 
-    const [request] = service.requestsTo("/api/generate");
+    const [request] = panel.service.requestsTo("/api/generate");
     expect(request!.method).toBe("POST");
     expect(request!.headers).toMatchObject({
       "content-type": "application/json",
@@ -101,10 +63,10 @@ describe("a quick question", () => {
       '{"prompt":" What is this? ","model":"auto","mode":"quick-question","context":{"screenshot":"iVBORw0KGgo=",' +
         '"selectedText":"sel","appName":"Code"},"history":[]}',
     );
-    expect(native.callsOf("window.screenshot")).toEqual([{ windowId: "42" }]);
-    expect(native.callsOf("read_screenshot_as_base64")).toEqual([{ path: "/tmp/orvik/window-42.png" }]);
+    expect(panel.native.callsOf("window.screenshot")).toEqual([{ windowId: "42" }]);
+    expect(panel.native.callsOf("read_screenshot_as_base64")).toEqual([{ path: "/tmp/orvik/window-42.png" }]);
     await eventually(() =>
-      expect(customEvents(analytics)).toContainEqual([
+      expect(customEvents(panel.analytics)).toContainEqual([
         "GENERATE_REQUEST_SENT",
         { model: "auto", screenshot: true, prompt_chars: "15", selected_text_chars: "3", mode: "quick-question" },
       ]),
@@ -112,29 +74,29 @@ describe("a quick question", () => {
   });
 
   it("counts the request when the head arrives, while the service still holds the body", async () => {
-    await startPanel();
-    model.summon(QUICK);
+    await panel.start();
+    panel.model.summon(QUICK);
     const body = gate();
-    service.queue("/api/generate", { chunks: [body.promise, "Late answer."] });
+    panel.service.queue("/api/generate", { chunks: [body.promise, "Late answer."] });
     const asked = ask("question");
     await eventually(() =>
-      expect(customEvents(analytics).map(([name]) => name)).toContain("GENERATE_REQUEST_SENT"),
+      expect(customEvents(panel.analytics).map(([name]) => name)).toContain("GENERATE_REQUEST_SENT"),
     );
-    expect(state().exchange?.answer ?? "").toBe("");
+    expect(panel.state().exchange?.answer ?? "").toBe("");
     body.open();
     await asked;
-    expect(state().exchange?.answer).toBe("Late answer.");
+    expect(panel.state().exchange?.answer).toBe("Late answer.");
   });
 
   it("sends the first exchange as the second question's history, and none after a hide", async () => {
-    await startPanel();
-    model.summon(QUICK);
-    service.queue("/api/generate", { body: "First answer." }, { body: "Second answer." }, { body: "Third." });
-    model.setModel("gemini-2.5-flash");
+    await panel.start();
+    panel.model.summon(QUICK);
+    panel.service.queue("/api/generate", { body: "First answer." }, { body: "Second answer." }, { body: "Third." });
+    panel.model.setModel("gemini-2.5-flash");
     await ask("first");
     await ask("second");
-    model.hide();
-    model.summon(QUICK);
+    panel.model.hide();
+    panel.model.summon(QUICK);
     await ask("third");
 
     const [first, second, third] = generateBodies();
@@ -142,7 +104,7 @@ describe("a quick question", () => {
     expect(second.history).toEqual([{ prompt: "first", answer: "First answer.", createdAt: expect.any(Number) }]);
     expect(second.model).toBe("gemini-2.5-flash");
     expect(third.history).toEqual([]);
-    expect(state().history.map((entry) => entry.prompt)).toEqual(["third", "second", "first"]);
+    expect(panel.state().history.map((entry) => entry.prompt)).toEqual(["third", "second", "first"]);
   });
 });
 
@@ -155,80 +117,80 @@ describe("answers that are not an answer", () => {
     ["200 with no bytes", { body: "" }, { message: EMPTY_RESPONSE }],
     ["a broken connection", { drop: true }, null],
   ])("%s shows %j and keeps the prompt", async (_, answer, error) => {
-    await startPanel();
-    model.summon(QUICK);
-    service.queue("/api/generate", answer);
+    await panel.start();
+    panel.model.summon(QUICK);
+    panel.service.queue("/api/generate", answer);
     await ask("question");
-    expect(state()).toMatchObject({ error, prompt: "question", running: false, exchange: null, signedIn: true });
-    expect(state().history).toEqual([]);
-    expect(native.store.has("promptHistory")).toBe(false);
+    expect(panel.state()).toMatchObject({ error, prompt: "question", running: false, exchange: null, signedIn: true });
+    expect(panel.state().history).toEqual([]);
+    expect(panel.native.store.has("promptHistory")).toBe(false);
   });
 
   it("signs out on 401 with nothing shown, the prompt kept and the request still counted", async () => {
-    await startPanel();
-    service.queue("/api/generate", { status: 401, json: { message: "Unauthorized" } });
+    await panel.start();
+    panel.service.queue("/api/generate", { status: 401, json: { message: "Unauthorized" } });
     await ask("question");
-    expect(state()).toMatchObject({ signedIn: false, error: null, prompt: "question", running: false });
-    expect(native.store.get("AuthCookies")).toBe("");
+    expect(panel.state()).toMatchObject({ signedIn: false, error: null, prompt: "question", running: false });
+    expect(panel.native.store.get("AuthCookies")).toBe("");
     await eventually(() =>
-      expect(customEvents(analytics).map(([name]) => name)).toContain("GENERATE_REQUEST_SENT"),
+      expect(customEvents(panel.analytics).map(([name]) => name)).toContain("GENERATE_REQUEST_SENT"),
     );
   });
 
   it("keeps a shown error through a later successful answer until the prompt is edited", async () => {
-    await startPanel();
-    model.summon(QUICK);
-    service.queue("/api/generate", { status: 402, json: { message: "Out of credits", type: "BILLING" } }, { body: "ok" });
+    await panel.start();
+    panel.model.summon(QUICK);
+    panel.service.queue("/api/generate", { status: 402, json: { message: "Out of credits", type: "BILLING" } }, { body: "ok" });
     await ask("question");
-    await model.generate();
-    expect(state().exchange?.answer).toBe("ok");
-    expect(state().error).toEqual({ message: "Out of credits", type: "BILLING" });
-    model.edit("x");
-    expect(state().error).toBeNull();
+    await panel.model.generate();
+    expect(panel.state().exchange?.answer).toBe("ok");
+    expect(panel.state().error).toEqual({ message: "Out of credits", type: "BILLING" });
+    panel.model.edit("x");
+    expect(panel.state().error).toBeNull();
   });
 });
 
 describe("insert mode", () => {
   it("hands the whole answer to insert_text and clears the box", async () => {
-    await startPanel();
-    model.summon(INSERT);
-    expect(state().mode).toBe("insert");
-    service.queue("/api/generate", { chunks: ["Dear ", "Ada,\n", "thanks."] });
+    await panel.start();
+    panel.model.summon(INSERT);
+    expect(panel.state().mode).toBe("insert");
+    panel.service.queue("/api/generate", { chunks: ["Dear ", "Ada,\n", "thanks."] });
     await ask("write a reply");
-    expect(native.callsOf("insert_text")).toEqual([{ text: "Dear Ada,\nthanks." }]);
-    expect(state()).toMatchObject({ prompt: "", exchange: null, conversation: [], running: false });
-    expect(state().history[0]!.prompt).toBe("write a reply");
-    expect(JSON.parse(service.requestsTo("/api/generate")[0]!.body).context).toEqual({
+    expect(panel.native.callsOf("insert_text")).toEqual([{ text: "Dear Ada,\nthanks." }]);
+    expect(panel.state()).toMatchObject({ prompt: "", exchange: null, conversation: [], running: false });
+    expect(panel.state().history[0]!.prompt).toBe("write a reply");
+    expect(JSON.parse(panel.service.requestsTo("/api/generate")[0]!.body).context).toEqual({
       screenshot: "iVBORw0KGgo=",
       selectedText: null,
       appName: "Gedit",
     });
-    expect(native.callsOf("clipboard.write_text")).toEqual([]);
+    expect(panel.native.callsOf("clipboard.write_text")).toEqual([]);
   });
 
   it("falls back to the clipboard and hides the panel when insertion fails", async () => {
-    await startPanel({
+    await panel.start({
       handlers: {
         insert_text: () => {
           throw new Error("Native paste failed: Failed to create key down event");
         },
       },
     });
-    model.summon(INSERT);
-    service.queue("/api/generate", { body: "the answer" });
+    panel.model.summon(INSERT);
+    panel.service.queue("/api/generate", { body: "the answer" });
     await ask("write");
-    expect(native.callsOf("clipboard.write_text")).toEqual([{ text: "the answer" }]);
-    expect(native.callsOf("hide_window")).toEqual([{}]);
-    expect(state().prompt).toBe("");
+    expect(panel.native.callsOf("clipboard.write_text")).toEqual([{ text: "the answer" }]);
+    expect(panel.native.callsOf("hide_window")).toEqual([{}]);
+    expect(panel.state().prompt).toBe("");
     await eventually(() =>
-      expect(errorReports(analytics)).toEqual([
+      expect(errorReports(panel.analytics)).toEqual([
         { name: "Error inserting text", message: "Native paste failed: Failed to create key down event" },
       ]),
     );
   });
 
   it("reports a clipboard fallback that fails, and still hides the panel", async () => {
-    await startPanel({
+    await panel.start({
       handlers: {
         insert_text: () => {
           throw new Error("The window of gedit did not take the focus back; nothing was pasted");
@@ -238,12 +200,12 @@ describe("insert mode", () => {
         },
       },
     });
-    model.summon(INSERT);
-    service.queue("/api/generate", { body: "the answer" });
+    panel.model.summon(INSERT);
+    panel.service.queue("/api/generate", { body: "the answer" });
     await ask("write");
-    expect(native.callsOf("hide_window")).toEqual([{}]);
+    expect(panel.native.callsOf("hide_window")).toEqual([{}]);
     await eventually(() =>
-      expect(errorReports(analytics)).toEqual([
+      expect(errorReports(panel.analytics)).toEqual([
         { name: "Error inserting text", message: "The window of gedit did not take the focus back; nothing was pasted" },
         { name: "Error copying the answer", message: "Failed to own the CLIPBOARD selection" },
       ]),
@@ -251,7 +213,7 @@ describe("insert mode", () => {
   });
 
   it("inserts the answer even when the prompt history cannot be written, and reports that", async () => {
-    await startPanel({
+    await panel.start({
       handlers: {
         "store.set": ({ key }) => {
           if (key === "promptHistory") throw new Error("disk full");
@@ -259,14 +221,14 @@ describe("insert mode", () => {
         },
       },
     });
-    model.summon(INSERT);
-    service.queue("/api/generate", { body: "the answer" });
+    panel.model.summon(INSERT);
+    panel.service.queue("/api/generate", { body: "the answer" });
     await ask("write");
-    expect(native.callsOf("insert_text")).toEqual([{ text: "the answer" }]);
-    expect(native.callsOf("clipboard.write_text")).toEqual([]);
-    expect(state()).toMatchObject({ prompt: "", running: false });
+    expect(panel.native.callsOf("insert_text")).toEqual([{ text: "the answer" }]);
+    expect(panel.native.callsOf("clipboard.write_text")).toEqual([]);
+    expect(panel.state()).toMatchObject({ prompt: "", running: false });
     await eventually(() =>
-      expect(errorReports(analytics)).toEqual([{ name: "Error saving prompt history", message: "disk full" }]),
+      expect(errorReports(panel.analytics)).toEqual([{ name: "Error saving prompt history", message: "disk full" }]),
     );
   });
 });
@@ -290,49 +252,49 @@ describe("the request's context", () => {
       [{ name: "Error getting window screenshot", message: "window 42 is gone" }],
     ],
   ] as const)("%s", async (_, summon, store, handlers, context, reports) => {
-    await startPanel({ store, handlers });
-    if (summon) model.summon(summon);
-    service.queue("/api/generate", { body: "ok" });
+    await panel.start({ store, handlers });
+    if (summon) panel.model.summon(summon);
+    panel.service.queue("/api/generate", { body: "ok" });
     await ask("hi");
     expect(generateBodies()[0].context).toEqual(context);
-    if (Object.keys(handlers).length === 0) expect(native.callsOf("window.screenshot")).toEqual([]);
+    if (Object.keys(handlers).length === 0) expect(panel.native.callsOf("window.screenshot")).toEqual([]);
     await realDelay(50);
-    expect(errorReports(analytics)).toEqual(reports);
+    expect(errorReports(panel.analytics)).toEqual(reports);
   });
 });
 
 describe("sending", () => {
   it("sends nothing for a blank prompt or while a generation runs", async () => {
-    await startPanel();
+    await panel.start();
     const slow = gate();
-    service.queue("/api/generate", { chunks: ["partial", slow.promise, " end"] });
+    panel.service.queue("/api/generate", { chunks: ["partial", slow.promise, " end"] });
     await ask("  \n ");
-    expect(service.requestsTo("/api/generate")).toHaveLength(0);
-    model.edit("go");
-    const running = model.generate();
-    await eventually(() => expect(service.requestsTo("/api/generate")).toHaveLength(1));
-    expect(state().running).toBe(true);
-    await model.generate();
+    expect(panel.service.requestsTo("/api/generate")).toHaveLength(0);
+    panel.model.edit("go");
+    const running = panel.model.generate();
+    await eventually(() => expect(panel.service.requestsTo("/api/generate")).toHaveLength(1));
+    expect(panel.state().running).toBe(true);
+    await panel.model.generate();
     slow.open();
     await running;
-    expect(service.requestsTo("/api/generate")).toHaveLength(1);
+    expect(panel.service.requestsTo("/api/generate")).toHaveLength(1);
   });
 
   it("abandons a request that is still streaming when the panel hides", async () => {
-    await startPanel();
-    model.summon(QUICK);
+    await panel.start();
+    panel.model.summon(QUICK);
     const slow = gate();
-    service.queue("/api/generate", { chunks: ["partial", slow.promise, " end"] });
-    model.edit("go");
-    const running = model.generate();
-    await eventually(() => expect(state().exchange?.answer).toBe("partial"));
-    model.hide();
+    panel.service.queue("/api/generate", { chunks: ["partial", slow.promise, " end"] });
+    panel.model.edit("go");
+    const running = panel.model.generate();
+    await eventually(() => expect(panel.state().exchange?.answer).toBe("partial"));
+    panel.model.hide();
     await running;
     // The transfer is stopped while the service still holds the rest of the body.
-    await eventually(() => expect(native.openTransfers()).toBe(0));
+    await eventually(() => expect(panel.native.openTransfers()).toBe(0));
     slow.open();
     await realDelay(50);
-    expect(state()).toMatchObject({ exchange: null, conversation: [], running: false, prompt: "" });
-    expect(native.store.has("promptHistory")).toBe(false);
+    expect(panel.state()).toMatchObject({ exchange: null, conversation: [], running: false, prompt: "" });
+    expect(panel.native.store.has("promptHistory")).toBe(false);
   });
 });

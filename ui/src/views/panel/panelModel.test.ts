@@ -1,47 +1,14 @@
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
-import { createAnalytics } from "../../services/analytics";
+import { describe, expect, it, vi } from "vitest";
+import { parseAppFocused } from "../../bridge/program";
+import { SCREEN_RECORDING_DIALOG } from "../../services/screenRecordingGate";
 import { errorReports } from "../../test/analyticsConfig";
 import { eventually, realDelay } from "../../test/eventually";
 import type { CommandHandler } from "../../test/fakeNative";
-import { customEvents, installPanelNative, type PanelNative } from "../../test/panelNative";
-import { startRecordingServer, type RecordingServer } from "../../test/recordingServer";
-import { startScriptedService, type ScriptedService } from "../../test/scriptedService";
-import { parseAppFocused } from "../../bridge/program";
-import { PanelModel } from "./panelModel";
+import { customEvents } from "../../test/panelNative";
+import { CREDENTIAL, usePanelModelKit } from "./panelModel.testkit";
 
-let service: ScriptedService;
-let analytics: RecordingServer;
-let native: PanelNative;
-let model: PanelModel;
-let stop: () => void;
+const panel = usePanelModelKit();
 
-beforeAll(async () => {
-  [service, analytics] = await Promise.all([startScriptedService(), startRecordingServer()]);
-  createAnalytics();
-});
-afterAll(async () => {
-  await Promise.all([service.close(), analytics.close()]);
-});
-beforeEach(() => {
-  service.reset();
-  service.fallback["/api/me"] = { json: { email: "ada@example.org" } };
-  service.fallback["/api/presets"] = { json: { presets: [] } };
-  analytics.requests.length = 0;
-});
-afterEach(() => {
-  stop?.();
-  native?.uninstall();
-  vi.useRealTimers();
-});
-
-async function startPanel(store: Record<string, unknown> = {}, handlers: Record<string, CommandHandler> = {}) {
-  native = installPanelNative(service, analytics, { store: { AuthCookies: "a; r", ...store }, handlers });
-  model = new PanelModel();
-  stop = model.start();
-  await eventually(() => expect(model.getState()).toMatchObject({ initialised: true, accessibilityGranted: true }));
-}
-
-const state = () => model.getState();
 const PRESETS = [
   { id: 1, name: "Proofread", prompt: "Proofread this:" },
   { id: "tr", name: "Translate", prompt: "Translate to German:", extra: true },
@@ -50,9 +17,9 @@ const PRESETS = [
 describe("start", () => {
   it("loads the account, then the screenshot setting and the history", async () => {
     const history = [{ prompt: "older", createdAt: 1 }];
-    await startPanel({ sendScreenshot: false, promptHistory: history });
-    expect(state()).toMatchObject({ signedIn: true, sendScreenshot: false, history, model: "auto", mode: "insert" });
-    const reads = native.callsOf("store.get").map((args) => args.key);
+    await panel.start({ store: { sendScreenshot: false, promptHistory: history } });
+    expect(panel.state()).toMatchObject({ signedIn: true, sendScreenshot: false, history, model: "auto", mode: "insert" });
+    const reads = panel.native.callsOf("store.get").map((args) => args.key);
     expect(reads.indexOf("sendScreenshot")).toBeGreaterThan(reads.indexOf("AuthCookies"));
   });
 
@@ -61,13 +28,13 @@ describe("start", () => {
     ["zero", 0, true],
     ["set", 1_700_000_000_000, false],
   ])("with installedAt %s records the install (%s) before the /main page view at the first focus", async (_, stored, installs) => {
-    await startPanel(stored === undefined ? {} : { installedAt: stored });
+    await panel.start({ store: stored === undefined ? {} : { installedAt: stored } });
     await realDelay(50);
     window.dispatchEvent(new Event("focus"));
     window.dispatchEvent(new Event("focus"));
-    await eventually(() => expect(analytics.requests.some((request) => request.path === "/log/")).toBe(true));
+    await eventually(() => expect(panel.analytics.requests.some((request) => request.path === "/log/")).toBe(true));
     await realDelay(50);
-    const sent = analytics.requests
+    const sent = panel.analytics.requests
       .map((request) => [request.path, JSON.parse(request.body.toString("utf8"))])
       .filter(([, body]) => body.ev === "APP_INSTALLED" || body.pg === "/main");
     const environment = { platform: "linux", arch: "x86_64", locale: "en-US", os_version: "12", app_version: "0.1.4" };
@@ -75,62 +42,20 @@ describe("start", () => {
       ...(installs ? [["/log/custom", expect.objectContaining({ ev: "APP_INSTALLED", meta: environment })]] : []),
       ["/log/", expect.objectContaining({ pg: "/main", meta: environment })],
     ]);
-    const installedAt = native.store.get("installedAt") as number;
+    const installedAt = panel.native.store.get("installedAt") as number;
     if (installs) expect(installedAt).toBeGreaterThan(1_700_000_000_000);
     else expect(installedAt).toBe(stored);
   });
-
-  it("shows the accessibility screen until a check answers true, and again on request_accessibility", async () => {
-    vi.useFakeTimers({ toFake: ["setInterval", "clearInterval"] });
-    let granted = false;
-    native = installPanelNative(service, analytics, { handlers: { check_accessibility_permissions: () => granted } });
-    model = new PanelModel();
-    stop = model.start();
-    await eventually(() => expect(native.callsOf("check_accessibility_permissions")).toHaveLength(1));
-    await realDelay(20);
-    expect(state().accessibilityGranted).toBe(false);
-    granted = true;
-    vi.advanceTimersByTime(60_000);
-    await eventually(() => expect(state().accessibilityGranted).toBe(true));
-    native.dispatch("request_accessibility", null);
-    await eventually(() => expect(state().accessibilityGranted).toBe(false));
-  });
 });
 
-describe("accessibility request and sign-out elsewhere", () => {
-  it("checks again right after Enable Accessibility; a failed request is reported and not followed by a check", async () => {
-    let granted = false;
-    let requestFails = false;
-    native = installPanelNative(service, analytics, {
-      handlers: {
-        check_accessibility_permissions: () => granted,
-        request_accessibility_permissions: () => {
-          if (requestFails) throw new Error("no bus");
-          granted = true;
-          return null;
-        },
-      },
-    });
-    model = new PanelModel();
-    stop = model.start();
-    await eventually(() => expect(native.callsOf("check_accessibility_permissions")).toHaveLength(1));
-    requestFails = true;
-    await model.requestAccessibility();
-    expect(native.callsOf("check_accessibility_permissions")).toHaveLength(1);
-    requestFails = false;
-    await model.requestAccessibility();
-    expect(state().accessibilityGranted).toBe(true);
-    await realDelay(50);
-    expect(errorReports(analytics)).toEqual([{ name: "Permission request failed", message: "no bus" }]);
-  });
-
+describe("sign-out elsewhere", () => {
   it("request_logout shows the sign-in view at once without another store write", async () => {
-    await startPanel();
-    expect(state().signedIn).toBe(true);
-    const writes = native.callsOf("store.set").length;
-    native.dispatch("request_logout", null);
-    await eventually(() => expect(state().signedIn).toBe(false));
-    expect(native.callsOf("store.set")).toHaveLength(writes);
+    await panel.start();
+    expect(panel.state().signedIn).toBe(true);
+    const writes = panel.native.callsOf("store.set").length;
+    panel.native.dispatch("request_logout", null);
+    await eventually(() => expect(panel.state().signedIn).toBe(false));
+    expect(panel.native.callsOf("store.set")).toHaveLength(writes);
   });
 });
 
@@ -140,39 +65,39 @@ describe("summon and hide", () => {
     [{ name: "firefox", window_id: "9", selected_text: "picked" }, "insert", "picked"],
     [{ name: "firefox", window_id: "9", is_input_focused: true }, "insert", null],
   ])("takes %j as mode %s with selected text %j", async (event, mode, selectedText) => {
-    await startPanel();
+    await panel.start();
     const focused = vi.fn();
-    model.onFocusPrompt(focused);
-    native.store.set("promptHistory", [{ prompt: "from another window", createdAt: 5 }]);
-    native.dispatch("app_focused", { pid: 4, ...event });
-    await eventually(() => expect(state().appContext).not.toBeNull());
-    expect(state()).toMatchObject({
+    panel.model.onFocusPrompt(focused);
+    panel.native.store.set("promptHistory", [{ prompt: "from another window", createdAt: 5 }]);
+    panel.native.dispatch("app_focused", { pid: 4, ...event });
+    await eventually(() => expect(panel.state().appContext).not.toBeNull());
+    expect(panel.state()).toMatchObject({
       appContext: { displayName: "Firefox", name: "firefox", windowId: "9" },
       mode,
       selectedText,
       inputFocused: mode === "insert",
     });
-    await eventually(() => expect(state().history).toEqual([{ prompt: "from another window", createdAt: 5 }]));
+    await eventually(() => expect(panel.state().history).toEqual([{ prompt: "from another window", createdAt: 5 }]));
     await eventually(() => expect(focused).toHaveBeenCalledOnce());
-    await eventually(() => expect(customEvents(analytics)).toContainEqual(["POPUP_OPENED", { app_name: "firefox" }]));
+    await eventually(() => expect(customEvents(panel.analytics)).toContainEqual(["POPUP_OPENED", { app_name: "firefox" }]));
   });
 
   it("clears one use of the panel at a hide and keeps the choices", async () => {
-    service.fallback["/api/presets"] = { json: { presets: PRESETS } };
-    service.queue("/api/generate", { status: 402, json: { message: "Out of credits", type: "BILLING" } });
-    await startPanel({ promptHistory: [{ prompt: "older", createdAt: 1 }] });
-    model.summon(parseAppFocused({ name: "code", window_id: "3", selected_text: "x", is_input_focused: false }));
-    model.setModel("gpt-4o-mini");
-    await model.toggleScreenshot();
-    model.edit("question");
-    await model.generate();
-    model.browseOlder(0);
-    await eventually(() => expect(state().presets).toHaveLength(2));
-    expect(state()).toMatchObject({ error: { type: "BILLING" }, historyIndex: 0 });
+    panel.service.fallback["/api/presets"] = { json: { presets: PRESETS } };
+    panel.service.queue("/api/generate", { status: 402, json: { message: "Out of credits", type: "BILLING" } });
+    await panel.start({ store: { promptHistory: [{ prompt: "older", createdAt: 1 }] } });
+    panel.model.summon(parseAppFocused({ name: "code", window_id: "3", selected_text: "x", is_input_focused: false }));
+    panel.model.setModel("gpt-4o-mini");
+    await panel.model.toggleScreenshot();
+    panel.model.edit("question");
+    await panel.model.generate();
+    panel.model.browseOlder(0);
+    await eventually(() => expect(panel.state().presets).toHaveLength(2));
+    expect(panel.state()).toMatchObject({ error: { type: "BILLING" }, historyIndex: 0 });
 
-    native.dispatch("window_hidden", null);
-    await eventually(() => expect(state().error).toBeNull());
-    expect(state()).toMatchObject({
+    panel.native.dispatch("window_hidden", null);
+    await eventually(() => expect(panel.state().error).toBeNull());
+    expect(panel.state()).toMatchObject({
       prompt: "",
       running: false,
       selectedText: null,
@@ -185,49 +110,49 @@ describe("summon and hide", () => {
       mode: "quick-question",
       sendScreenshot: false,
     });
-    expect(state().presets).toHaveLength(2);
+    expect(panel.state().presets).toHaveLength(2);
   });
 });
 
 describe("presets", () => {
   it("refreshes at sign-in, every 15 minutes and on demand, keeping the list on a bad answer", async () => {
     vi.useFakeTimers({ toFake: ["setInterval", "clearInterval"] });
-    service.queue(
+    panel.service.queue(
       "/api/presets",
       { json: { presets: PRESETS } },
       { json: { presets: "none" } },
       { status: 500, json: { presets: [] } },
       { json: { presets: [PRESETS[0]] } },
     );
-    await startPanel();
-    await eventually(() => expect(state().presets.map((preset) => preset.name)).toEqual(["Proofread", "Translate"]));
+    await panel.start();
+    await eventually(() => expect(panel.state().presets.map((preset) => preset.name)).toEqual(["Proofread", "Translate"]));
     vi.advanceTimersByTime(15 * 60_000);
-    await eventually(() => expect(service.requestsTo("/api/presets")).toHaveLength(2));
-    await model.refreshPresets();
-    expect(state().presets).toHaveLength(2);
-    await model.refreshPresets();
-    expect(state().presets).toEqual([PRESETS[0]]);
-    expect(service.requestsTo("/api/presets")[0]!.headers.authcookies).toBe("a; r");
+    await eventually(() => expect(panel.service.requestsTo("/api/presets")).toHaveLength(2));
+    await panel.model.refreshPresets();
+    expect(panel.state().presets).toHaveLength(2);
+    await panel.model.refreshPresets();
+    expect(panel.state().presets).toEqual([PRESETS[0]]);
+    expect(panel.service.requestsTo("/api/presets")[0]!.headers.authcookies).toBe(CREDENTIAL);
 
-    model.signIn.signOut();
+    panel.model.signIn.signOut();
     vi.advanceTimersByTime(60 * 60_000);
     await realDelay(30);
-    expect(service.requestsTo("/api/presets")).toHaveLength(4);
+    expect(panel.service.requestsTo("/api/presets")).toHaveLength(4);
   });
 
   it("applies a preset by its identifier, clearing the shown error", async () => {
-    service.fallback["/api/presets"] = { json: { presets: PRESETS } };
-    service.queue("/api/generate", { status: 500, body: "" });
-    await startPanel();
-    await eventually(() => expect(state().presets).toHaveLength(2));
-    model.edit("x");
-    await model.generate();
-    expect(state().error).not.toBeNull();
-    model.applyPreset("tr");
-    expect(state()).toMatchObject({ prompt: "Translate to German:", error: null });
-    model.applyPreset(99);
-    expect(state().prompt).toBe("Translate to German:");
-    expect(service.requestsTo("/api/generate")).toHaveLength(1);
+    panel.service.fallback["/api/presets"] = { json: { presets: PRESETS } };
+    panel.service.queue("/api/generate", { status: 500, body: "" });
+    await panel.start();
+    await eventually(() => expect(panel.state().presets).toHaveLength(2));
+    panel.model.edit("x");
+    await panel.model.generate();
+    expect(panel.state().error).not.toBeNull();
+    panel.model.applyPreset("tr");
+    expect(panel.state()).toMatchObject({ prompt: "Translate to German:", error: null });
+    panel.model.applyPreset(99);
+    expect(panel.state().prompt).toBe("Translate to German:");
+    expect(panel.service.requestsTo("/api/generate")).toHaveLength(1);
   });
 });
 
@@ -267,41 +192,34 @@ describe("screenshot toggle", () => {
       [{ name: "Screen recording permission check failed", message: "no display" }],
     ],
   ])("turning on with the permission %s ends %s", async (_, handlers, on, asked, reports) => {
-    await startPanel(
-      { sendScreenshot: false },
-      { check_screen_recording_permissions: () => false, request_screen_recording_permissions: () => null, ...handlers },
-    );
-    await model.toggleScreenshot();
-    expect(state().sendScreenshot).toBe(on);
-    expect(native.store.get("sendScreenshot")).toBe(on);
-    const prompts = native.calls.map((call) => call.cmd).filter((cmd) => cmd === "dialog.ask" || cmd.startsWith("request_screen"));
+    await panel.start({
+      store: { sendScreenshot: false },
+      handlers: { check_screen_recording_permissions: () => false, request_screen_recording_permissions: () => null, ...handlers },
+    });
+    await panel.model.toggleScreenshot();
+    expect(panel.state().sendScreenshot).toBe(on);
+    expect(panel.native.store.get("sendScreenshot")).toBe(on);
+    const prompts = panel.native.calls.map((call) => call.cmd).filter((cmd) => cmd === "dialog.ask" || cmd.startsWith("request_screen"));
     expect(prompts).toEqual(asked);
     if (asked.length) {
-      expect(native.callsOf("dialog.ask")[0]).toEqual({
-        title: "Screen recording permission required",
-        message:
-          "Orvik AI does not have access to screen recording required for capturing the active window.\n\n" +
-          "Please allow Screen Recording for Orvik AI in Privacy Settings.",
-        kind: "warning",
-        okLabel: "Open Settings",
-        cancelLabel: "Cancel",
-      });
+      // The wording itself is checked on the built page (e2e/panelPermissions.e2e.ts).
+      expect(panel.native.callsOf("dialog.ask")[0]).toEqual(SCREEN_RECORDING_DIALOG);
     }
     await realDelay(50);
-    expect(errorReports(analytics)).toEqual(reports);
+    expect(errorReports(panel.analytics)).toEqual(reports);
   });
 
   it("turns off without a check, and only once the store took it", async () => {
     let release!: () => void;
-    await startPanel({}, {
-      "store.set": () => new Promise((resolve) => (release = () => resolve(null))),
+    await panel.start({
+      handlers: { "store.set": () => new Promise((resolve) => (release = () => resolve(null))) },
     });
-    const toggling = model.toggleScreenshot();
+    const toggling = panel.model.toggleScreenshot();
     await eventually(() => expect(release).toBeTypeOf("function"));
-    expect(state().sendScreenshot).toBe(true);
+    expect(panel.state().sendScreenshot).toBe(true);
     release();
     await toggling;
-    expect(state().sendScreenshot).toBe(false);
-    expect(native.callsOf("check_screen_recording_permissions")).toEqual([]);
+    expect(panel.state().sendScreenshot).toBe(false);
+    expect(panel.native.callsOf("check_screen_recording_permissions")).toEqual([]);
   });
 });

@@ -1,29 +1,29 @@
-// The prompt panel's state and what changes it: start, summon and hide, the prompt box,
-// the pickers, sign-in and generation. Views read snapshots through subscribe/getState.
+// The prompt panel's state and what changes it: start, summon and hide, the prompt box, the
+// pickers and generation, with sign-in, presets, accessibility and history browsing as parts
+// of their own. Views read snapshots through subscribe/getState.
 
-import { onRequestAccessibility, onRequestLogout, checkAccessibilityPermissions, requestAccessibilityPermissions, onAppFocused, onWindowHidden, type AppFocused } from "../../bridge/program";
-import { reportFailure, trackEvent } from "../../services/analytics";
+import { onAppFocused, onRequestLogout, onWindowHidden, type AppFocused } from "../../bridge/program";
+import { trackEvent } from "../../services/analytics";
 import type { AppContext, ConversationEntry, Exchange, ShownError } from "../../services/generation/conversation";
 import { generate, type GenerationHooks } from "../../services/generation/generate";
 import type { Mode, ModelId } from "../../services/generation/models";
 import { reportPanelStart } from "../../services/panelStartReports";
 import { Presets, type Preset } from "../../services/presets";
-import { readPromptHistory, type HistoryEntry } from "../../services/promptHistory";
 import { mayCaptureScreen } from "../../services/screenRecordingGate";
-import { settingsStore, StoreKey } from "../../services/settingsStore";
+import { settingsStore, StoreKey } from "../../services/store/settingsStore";
 import { SignIn, type SignInOptions, type SignInState } from "../../services/signIn/signIn";
 import { capitalizeFirst } from "../capitalizeFirst";
-import { browseNewer, browseOlder, edited, type BrowseState } from "./historyBrowsing";
+import { AccessibilityPolling } from "./accessibilityPolling";
+import { HistoryBrowsing, NOT_BROWSING, type HistoryState } from "./historyBrowsing";
 
 export interface ShownExchange extends Exchange {
   /** Tells one quick question from the next, so the view can scroll to a new one's end. */
   id: number;
 }
 
-export interface PanelState extends SignInState {
+export interface PanelState extends SignInState, HistoryState {
   accessibilityGranted: boolean;
   initialised: boolean;
-  prompt: string;
   error: ShownError | null;
   running: boolean;
   model: ModelId;
@@ -33,14 +33,10 @@ export interface PanelState extends SignInState {
   selectedText: string | null;
   inputFocused: boolean;
   sendScreenshot: boolean;
-  history: HistoryEntry[];
-  historyIndex: number | null;
-  unsentText: string;
   exchange: ShownExchange | null;
   conversation: ConversationEntry[];
 }
 
-export const ACCESSIBILITY_CHECK_MS = 60_000;
 export const SUMMON_FOCUS_DELAY_MS = 100;
 
 const initialState: PanelState = {
@@ -72,6 +68,8 @@ export class PanelModel {
   #focusListeners = new Set<() => void>();
   readonly signIn: SignIn;
   readonly presets: Presets;
+  readonly accessibility: AccessibilityPolling;
+  readonly #history: HistoryBrowsing;
   // Bumped by every hide: what a generation started earlier delivers afterwards no longer
   // belongs on screen.
   #useEpoch = 0;
@@ -88,6 +86,11 @@ export class PanelModel {
       },
     });
     this.signIn.subscribe(() => this.#followSignIn());
+    this.accessibility = new AccessibilityPolling((accessibilityGranted) => this.#set({ accessibilityGranted }));
+    this.#history = new HistoryBrowsing(
+      () => this.#state,
+      (change) => this.#set(change),
+    );
   }
 
   getState = (): PanelState => this.#state;
@@ -121,18 +124,16 @@ export class PanelModel {
     const stops = [
       onAppFocused((event) => this.summon(event)),
       onWindowHidden(() => this.hide()),
-      onRequestAccessibility(() => this.#set({ accessibilityGranted: false })),
       // Signed out in the settings window: the credential is already gone from the store.
       onRequestLogout(() => this.signIn.signedOutElsewhere()),
     ];
     const stopReports = reportPanelStart();
-    void this.checkAccessibility();
-    const accessibilityTimer = setInterval(() => void this.checkAccessibility(), ACCESSIBILITY_CHECK_MS);
+    const stopAccessibility = this.accessibility.start();
     void this.#loadAtStart();
     return () => {
       for (const stop of stops) stop();
       stopReports();
-      clearInterval(accessibilityTimer);
+      stopAccessibility();
       this.presets.stopRefreshing();
       this.signIn.dispose();
     };
@@ -147,42 +148,11 @@ export class PanelModel {
     } catch {
       // Screenshot sending keeps its default.
     }
-    await this.#reloadHistory();
-  }
-
-  async #reloadHistory(): Promise<void> {
-    try {
-      this.#set({ history: await readPromptHistory() });
-    } catch {
-      // The mirror keeps its last value; the next summon reads again.
-    }
-  }
-
-  async checkAccessibility(): Promise<void> {
-    try {
-      const granted = await checkAccessibilityPermissions();
-      this.#set({ accessibilityGranted: granted === true });
-    } catch {
-      // A failed check leaves the flag as it was.
-    }
-  }
-
-  /**
-   * Here the request itself switches accessibility on, so the panel checks again at once
-   * rather than keeping the user on this screen until the next minute's check.
-   */
-  async requestAccessibility(): Promise<void> {
-    try {
-      await requestAccessibilityPermissions();
-    } catch (error) {
-      reportFailure("Permission request failed", error);
-      return;
-    }
-    await this.checkAccessibility();
+    await this.#history.reload();
   }
 
   summon(event: AppFocused): void {
-    void this.#reloadHistory();
+    void this.#history.reload();
     const inputFocused = event.isInputFocused;
     this.#set({
       appContext: { displayName: capitalizeFirst(event.name), name: event.name, windowId: event.windowId },
@@ -211,34 +181,24 @@ export class PanelModel {
       running: false,
       selectedText: null,
       exchange: null,
-      historyIndex: null,
-      unsentText: "",
+      ...NOT_BROWSING,
       conversation: [],
     });
   }
 
-  #browse(): BrowseState {
-    const { prompt, historyIndex, unsentText } = this.#state;
-    return { prompt, historyIndex, unsentText };
-  }
-
   /** The user changed the box's text. */
   edit(text: string): void {
-    this.#set({ ...edited(this.#browse(), text), error: null });
+    this.#set({ ...this.#history.afterEdit(text), error: null });
   }
 
   /** Arrow Up at `caret`; true when the key's own effect is to be suppressed. */
   browseOlder(caret: number): boolean {
-    const next = browseOlder(this.#browse(), this.#state.history, caret);
-    if (next) this.#set(next);
-    return next !== null;
+    return this.#history.older(caret);
   }
 
   /** Arrow Down at `caret`; true when the key's own effect is to be suppressed. */
   browseNewer(caret: number): boolean {
-    const next = browseNewer(this.#browse(), this.#state.history, caret);
-    if (next) this.#set(next);
-    return next !== null;
+    return this.#history.newer(caret);
   }
 
   setModel(model: ModelId): void {
@@ -312,12 +272,7 @@ export class PanelModel {
         const { exchange } = this.#state;
         if (current() && exchange) this.#set({ exchange: { ...exchange, answer: exchange.answer + text } });
       },
-      recorded: (history) => {
-        // The mirror follows the store whenever the write lands; browsing belongs to this use.
-        const change: Partial<PanelState> = history ? { history } : {};
-        if (current()) Object.assign(change, { historyIndex: null, unsentText: "" });
-        this.#set(change);
-      },
+      recorded: (history) => this.#history.recorded(history, current()),
       answered: (entry) => {
         if (current()) this.#set({ conversation: [...this.#state.conversation, entry] });
       },

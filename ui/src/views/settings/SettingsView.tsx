@@ -1,10 +1,10 @@
 import { useEffect, useState, type ReactNode } from "react";
 import { app } from "../../bridge/app";
 import { opener } from "../../bridge/opener";
-import { contentProtectionSupported } from "../../bridge/program";
+import { appWindow } from "../../bridge/window";
 import { serviceHome } from "../../services/service/serviceAddress";
 import { clearHistory, setScreenShareInvisible, signOut } from "../../services/settingsActions";
-import { settingsStore, StoreKey } from "../../services/settingsStore";
+import { settingsStore, StoreKey } from "../../services/store/settingsStore";
 import { useTheme } from "../../theme/ThemeContext";
 import type { ThemePreference } from "../../theme/preference";
 import { Dropdown, type DropdownEntry } from "../Dropdown";
@@ -97,7 +97,7 @@ export function SettingsView() {
       },
       () => undefined,
     );
-    contentProtectionSupported().then(
+    appWindow.contentProtectionSupported().then(
       (supported) => mounted && setProtectionSupported(supported),
       () => undefined,
     );

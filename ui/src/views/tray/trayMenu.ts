@@ -6,10 +6,10 @@ import { processControl } from "../../bridge/process";
 import { openSettingsWindow } from "../../bridge/program";
 import { tray } from "../../bridge/tray";
 import { reportFailure } from "../../services/analytics";
+import { openServicePage } from "../../services/service/openServicePage";
 import { ServicePath } from "../../services/service/serviceAddress";
 import { checkForUpdates, relaunch } from "../../services/updates/updateCheck";
 import { getUpdateState, subscribeUpdateState } from "../../services/updates/updateState";
-import { openServicePage } from "../panel/openServicePage";
 import { TRAY_TOOLTIP, trayMenuItems } from "./trayMenuItems";
 
 /** What the menu needs of the panel. */

@@ -1,5 +1,5 @@
-import type { PanelModel } from "../panel/panelModel";
-import type { TrayPanel } from "./trayMenu";
+import type { TrayPanel } from "../tray/trayMenu";
+import type { PanelModel } from "./panelModel";
 
 /** The tray's view of the prompt panel: its account check, sign-in state and sign-in actions. */
 export function panelTray(model: PanelModel): TrayPanel {

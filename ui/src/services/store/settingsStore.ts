@@ -2,7 +2,7 @@
 // store.json open for the whole run and serves every window, so the page has no
 // opening step of its own: each call goes straight to the facility.
 
-import { store } from "../bridge/store";
+import { store } from "../../bridge/store";
 
 export const StoreKey = {
   welcomeCompleted: "welcomeCompleted",

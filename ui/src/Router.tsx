@@ -1,8 +1,8 @@
 import { useEffect, useState } from "react";
-import { appWindow } from "../bridge/window";
-import { SettingsView } from "./settings/SettingsView";
-import { WelcomeView } from "./welcome/WelcomeView";
-import { PromptPanel } from "./panel/PromptPanel";
+import { appWindow } from "./bridge/window";
+import { PromptPanel } from "./views/panel/PromptPanel";
+import { SettingsView } from "./views/settings/SettingsView";
+import { WelcomeView } from "./views/welcome/WelcomeView";
 
 /** Shows the view of the hosting window's label; nothing until the label is known. */
 export function Router() {
