@@ -1,5 +1,5 @@
-// Program entry: installs the facilities, creates the shared panel state and
-// the command table, builds the configuration on its own thread, then runs the
+// Program entry: the composition root. Installs the facilities, creates the
+// shell and the panel, gives every command what it acts on, then runs the
 // window shell until the user quits.
 #include <gtk/gtk.h>
 
@@ -56,10 +56,10 @@ constexpr bool kAutomationBuild = false;
 // The build settings the pages need.
 orvik::Json page_config(const std::string& app_id, bool automation) {
     return orvik::Json{{"serviceUrl", orvik::build::kServiceUrl},
-                {"analyticsUrl", orvik::build::kAnalyticsUrl},
-                {"analyticsProject", orvik::build::kAnalyticsProject},
-                {"appId", app_id},
-                {"automation", automation}};
+                       {"analyticsUrl", orvik::build::kAnalyticsUrl},
+                       {"analyticsProject", orvik::build::kAnalyticsProject},
+                       {"appId", app_id},
+                       {"automation", automation}};
 }
 
 GtkWindow* gtk_window_of(orvik::shell::Window& window) {
@@ -134,13 +134,13 @@ int main(int argc, char** argv) {
     gtk::HttpFacilityGtk http(shell, {build::kServiceUrl, build::kAnalyticsUrl});
     update::Updater updater(update::UpdaterConfig{
         .feed_addresses = {std::string(build::kServiceUrl) +
-                          "/api/update?target={{target}}&arch={{arch}}&current_version={{current_version}}",
-                      std::string(build::kServiceUrl) + "/latest.json"},
+                               "/api/update?target={{target}}&arch={{arch}}&current_version={{current_version}}",
+                           std::string(build::kServiceUrl) + "/latest.json"},
         .public_key_setting = build::kUpdatePublicKey,
         .running_version = build::kVersion,
         .install_root = where.install_root,
-        .managed =
-            !where.per_user &&
+        // Run from a folder the user cannot write: updates are the package manager's.
+        .managed = !where.per_user &&
                    ::access(std::filesystem::path(where.running_binary).parent_path().c_str(), W_OK) != 0,
         .post = post_to_main_loop,
     });
