@@ -13,6 +13,8 @@ namespace orvik {
 struct AppState {
     std::mutex visible_lock;
     bool visible = false;  // guarded by visible_lock
+    // The summon the panel shows may still insert its answer, once. Guarded by visible_lock.
+    bool insert_allowed = false;
 
     std::mutex previous_app_lock;
     std::optional<std::string> previous_app;  // guarded by previous_app_lock

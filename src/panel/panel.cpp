@@ -114,6 +114,7 @@ void Panel::show_captured(const platform::CaptureResult& captured) {
 
     std::lock_guard visible(state_.visible_lock);
     state_.visible = true;
+    state_.insert_allowed = true;
     report("Failed to emit app_focused event: ", window_.emit("app_focused", payload));
 }
 
@@ -139,6 +140,7 @@ Status Panel::hide_holding(HideReason reason, std::unique_lock<std::mutex>& visi
     if (Status s = window_.hide(); !s && policy.stop_at_failure) return s;
     if (!visible.owns_lock()) visible.lock();
     state_.visible = false;
+    state_.insert_allowed = false;
     if (Status s = window_.emit("window_hidden", nullptr); !s) {
         if (policy.stop_at_failure) return s;
         if (!policy.emit_failure.empty()) report(policy.emit_failure, s);
@@ -192,6 +194,14 @@ struct Panel::Insertion {
 
 void Panel::insert(std::string text, std::function<void(Status)> done) {
     if (inserting_) return done(insertion_failure("Another insertion is under way"));
+    // An answer belongs to the capture the panel shows: once hidden (or once
+    // inserted), a late or repeated call must not paste into whatever is in front.
+    {
+        std::lock_guard visible(state_.visible_lock);
+        if (!state_.visible || !state_.insert_allowed)
+            return done(insertion_failure("Text can only be inserted while the panel shows, once per summon"));
+        state_.insert_allowed = false;
+    }
     std::optional<std::string> previous;
     std::string previous_window;
     {

@@ -47,7 +47,8 @@ public:
     // format of the user's clipboard put back, and answers through `done`.
     // Every wait is a timer: the main loop runs on meanwhile. Nothing is
     // pasted unless that window has held the input focus; then the answer
-    // is an error and the text stays where the caller has it.
+    // is an error and the text stays where the caller has it. Only one
+    // insertion per summon, and only while the panel shows that summon.
     void insert(std::string text, std::function<void(Status)> done);
     // The panel's window lost the keyboard focus (not to a grab).
     void on_focus_lost();

@@ -79,13 +79,16 @@ TEST_F(DesktopCommands, InsertTextRunsWithTheCallingWindowAndState) {
     sim.clipboard = "keep";
     sim.add_app(42, "Notes");
     state.previous_app = "Notes";  // an insertion needs an application to go back to
-    state.visible = true;
+    state.visible = true;          // and the summon the panel shows
+    state.insert_allowed = true;
     EXPECT_EQ(*call("insert_text", {{"text", "answer"}}), nullptr);
     EXPECT_EQ(journal.entries.front(), "main.hide");
     EXPECT_FALSE(state.visible);
     EXPECT_EQ(sim.pastes.at(0).text, "answer");
 
     sim.paste_failure = "Failed to create key up event";
+    state.visible = true;
+    state.insert_allowed = true;
     ::testing::internal::CaptureStderr();
     auto failed = call("insert_text", {{"text", "answer"}});
     ::testing::internal::GetCapturedStderr();

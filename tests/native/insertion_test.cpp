@@ -28,13 +28,17 @@ protected:
         sim.clipboard_owner = platform::SelectionOwner{7, "Finder"};
         main.visible = true;
         state.visible = true;
+        state.insert_allowed = true;
         state.previous_app = "Notes";
         state.last_capture = platform::CaptureResult{};
         state.last_capture->app_name = "Notes";
         state.last_capture->window_id = "99";
     }
 
+    // Each call stands for the one insertion of its own summon, which the panel shows.
     Status insert(std::string_view text) {
+        state.visible = true;
+        state.insert_allowed = true;
         journal.clear();
         std::optional<Status> out;
         panel.insert(std::string(text), [&](Status s) { out = std::move(s); });
@@ -186,6 +190,39 @@ TEST_F(InsertText, ASecondInsertionWhileOneRunsIsRefused) {
     EXPECT_EQ(sim.pastes.size(), 1u);
     sim.before_chord = nullptr;
     EXPECT_TRUE(insert("third")) << "the next one runs";
+}
+
+TEST_F(InsertText, OnlyTheShownSummonInsertsAndOnlyOnce) {
+    const std::string refused = "Text can only be inserted while the panel shows, once per summon";
+    auto unsummoned = [&](std::string text) {
+        std::optional<Status> out;
+        ::testing::internal::CaptureStderr();
+        panel.insert(std::move(text), [&](Status s) { out = std::move(s); });
+        ::testing::internal::GetCapturedStderr();
+        return out.value_or(Status(error("no answer")));
+    };
+    ASSERT_TRUE(insert("answer"));
+    ASSERT_EQ(sim.pastes.size(), 1u);
+
+    struct Case {
+        const char* what;
+        bool visible;
+    } cases[] = {{"a second insert of the same summon", true}, {"the panel hidden since", false}};
+    for (const Case& c : cases) {
+        state.visible = c.visible;
+        journal.clear();
+        Status s = unsummoned("late");
+        ASSERT_FALSE(s) << c.what;
+        EXPECT_EQ(s.error(), refused) << c.what;
+        EXPECT_TRUE(journal.entries.empty()) << c.what << ": nothing hidden, activated or written";
+        EXPECT_EQ(sim.pastes.size(), 1u) << c.what;
+        EXPECT_EQ(sim.clipboard, "user clip") << c.what;
+    }
+
+    // The panel shown again without a capture (no Accessibility) has no summon to insert for.
+    state.visible = true;
+    state.insert_allowed = false;
+    EXPECT_EQ(unsummoned("late").error(), refused);
 }
 
 TEST_F(InsertText, EmptyAndNonAsciiTextsReachTheClipboardUnchanged) {

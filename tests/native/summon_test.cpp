@@ -178,6 +178,33 @@ TEST_F(Summon, PressWhileShownHidesAndGivesTheFocusBack) {
     EXPECT_FALSE(main.visible);
 }
 
+TEST_F(Summon, EachSummonMayInsertOnceWhileItShows) {
+    auto insert = [&](std::string text) {
+        std::optional<Status> out;
+        ::testing::internal::CaptureStderr();
+        panel.insert(std::move(text), [&](Status s) { out = std::move(s); });
+        ::testing::internal::GetCapturedStderr();
+        return out.value_or(Status(error("no answer")));
+    };
+    press();
+    sim.bring_to_front(1);
+    EXPECT_TRUE(insert("first"));
+    EXPECT_FALSE(insert("again")) << "one insertion per summon";
+
+    sim.bring_to_front(42);
+    press();
+    sim.bring_to_front(1);
+    press();  // hidden by the shortcut
+    EXPECT_FALSE(insert("after the hide"));
+
+    sim.bring_to_front(42);
+    press();
+    sim.bring_to_front(1);
+    EXPECT_TRUE(insert("the next summon's")) << "a new summon may insert again";
+    ASSERT_EQ(sim.pastes.size(), 2u);
+    EXPECT_EQ(sim.pastes[1].text, "the next summon's");
+}
+
 TEST_F(Summon, HidePathFailures) {
     state.visible = true;
     state.previous_app = "Gone";
