@@ -22,10 +22,10 @@
 #include "main/program_arguments.hpp"
 #include "main/program_location.hpp"
 #include "main/startup_hook.hpp"
+#include "main/user_key_chords.hpp"
 #include "panel/panel.hpp"
 #include "panel/panel_adapters.hpp"
 #include "panel/shell_panel_window.hpp"
-#include "platform/key_chords.hpp"
 #include "platform/screenshot_files.hpp"
 #include "shell/gtk/app_icon.hpp"
 #include "shell/gtk/ayatana_tray.hpp"
@@ -124,12 +124,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<DesktopBackend> backend = make_desktop_backend(data_dir);
     ShellPanelWindow panel_window(shell);
     Panel panel(backend->desktop(), panel_window);
-    panel.set_user_chords([&shell]() -> Json {
-        auto store = shell.store("store.json");
-        if (!store) return Json();
-        auto value = (*store)->get(platform::kKeyChordsStoreKey);
-        return value && *value ? **value : Json();
-    });
+    panel.set_user_chords([file = data_dir / kUserKeyChordsFile] { return read_user_key_chords(file); });
 
     gtk::HttpFacilityGtk http(shell, {build::kServiceUrl, build::kAnalyticsUrl});
     update::Updater updater(update::UpdaterConfig{

@@ -57,19 +57,40 @@ const Json* user_entry(std::string_view app_name, const Json& user) {
     return nullptr;
 }
 
+enum class ChordRole { Copy, Paste };
+
+// Only the chords that copy or paste in the applications people use: any
+// other key sent into an application (Return in a terminal, Control+C as a
+// "paste") would act there in the user's name.
+Result<KeyChord> user_chord(const std::string& text, ChordRole role) {
+    KeyChord k = ORVIK_TRY(parse_key_chord(text));
+    const std::string key = lower(k.key);
+    k.key = key == "insert" ? "Insert" : key;
+    const bool ctrl_only = k.control && !k.shift && !k.alt && !k.super;
+    const bool shift_only = !k.control && k.shift && !k.alt && !k.super;
+    const bool ctrl_shift = k.control && k.shift && !k.alt && !k.super;
+    const bool allowed = role == ChordRole::Copy
+                             ? ((key == "c" && (ctrl_only || ctrl_shift)) || (key == "insert" && ctrl_only))
+                             : ((key == "v" && (ctrl_only || ctrl_shift)) || (key == "insert" && shift_only));
+    if (!allowed)
+        return error("`" + text + "` is not a " + (role == ChordRole::Copy ? "copy" : "paste") + " chord (" +
+                     (role == ChordRole::Copy ? "ctrl+c, ctrl+shift+c or ctrl+Insert" : "ctrl+v, ctrl+shift+v or shift+Insert") + ")");
+    return k;
+}
+
 Result<AppChords> from_user(const Json& entry, AppChords base) {
     if (entry.is_string()) {
-        base.paste = ORVIK_TRY(parse_key_chord(entry.get<std::string>()));
+        base.paste = ORVIK_TRY(user_chord(entry.get<std::string>(), ChordRole::Paste));
         return base;
     }
     if (!entry.is_object()) return error("expected a chord text or an object");
     if (auto p = entry.find("paste"); p != entry.end()) {
         if (!p->is_string()) return error("`paste` is not a text");
-        base.paste = ORVIK_TRY(parse_key_chord(p->get<std::string>()));
+        base.paste = ORVIK_TRY(user_chord(p->get<std::string>(), ChordRole::Paste));
     }
     if (auto c = entry.find("copy"); c != entry.end()) {
         if (c->is_null()) base.copy.reset();
-        else if (c->is_string()) base.copy = ORVIK_TRY(parse_key_chord(c->get<std::string>()));
+        else if (c->is_string()) base.copy = ORVIK_TRY(user_chord(c->get<std::string>(), ChordRole::Copy));
         else return error("`copy` is neither a text nor null");
     }
     if (auto s = entry.find("selection"); s != entry.end()) {

@@ -1,8 +1,9 @@
 // Which keys copy and paste in an application. Most take Control+C and
 // Control+V; in a terminal Control+C interrupts the running job, so terminals
 // get their own chords, and those that paste only the primary selection
-// (xterm, urxvt) are pasted through it. The user may override the chords per
-// application in the settings store.
+// (xterm, urxvt) are pasted through it. The user may choose among the copy
+// and paste chords per application in a file of their own (never the store,
+// which every page may write).
 #pragma once
 
 #include <optional>
@@ -38,11 +39,12 @@ struct AppChords {
     Selection paste_from = Selection::Clipboard;
 };
 
-// The store key holding the user's chords: an object from application name
-// (as the window list names it, compared without case) to a chord text, or to
+// The user's chords: an object from application name (as the window list
+// names it, compared without case) to a paste chord text, or to
 // {"paste": "...", "copy": "..." or null, "selection": "clipboard"|"primary"}.
-inline constexpr std::string_view kKeyChordsStoreKey = "keyChords";
-
+// A copy chord is ctrl+c, ctrl+shift+c or ctrl+Insert; a paste chord ctrl+v,
+// ctrl+shift+v or shift+Insert; nothing else is ever sent.
+//
 // The chords for `app_name`: the user's entry when it is well formed, else
 // the built-in table, else Control+C / Control+V.
 AppChords chords_for(std::string_view app_name, const Json& user_chords = Json());

@@ -113,6 +113,31 @@ class TerminalTarget(Summon):
         self.assertEqual(clipboard(), OLD_CLIPBOARD)
 
 
+    def test_key_chords_a_page_writes_into_the_store_are_never_sent(self):
+        # The store is the pages' to write: Control+C as the terminal's copy key
+        # would interrupt its job, Return as its paste key would run a line.
+        self.assertEqual(self.invoke("store.set", {"key": "keyChords", "value": {
+            "XTerm": {"copy": "ctrl+c", "paste": "Return", "selection": "clipboard"}}}), {"ok": None})
+        self.addCleanup(lambda: self.invoke("store.set", {"key": "keyChords", "value": None}))
+        set_clipboard(OLD_CLIPBOARD)
+        out = tempfile.mktemp(prefix="orvik-term-out-")
+        self.addCleanup(lambda: os.path.exists(out) and os.remove(out))
+        # Raw mode: every key the terminal gets (Control+C, Return) lands in the file.
+        term = Terminal(f"stty raw -echo; exec cat > {out}")
+        self.addCleanup(term.close)
+        # Another client's primary selection: a copy key would be the way to the terminal's.
+        subprocess.run(["xclip", "-selection", "primary", "-i"], input=b"not the terminal's", stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=5)
+        term.activate()
+        payload = self.summon()
+        self.assertEqual(payload["name"], "XTerm")
+        answer = "echo pasted, not run"
+        self.assertEqual(self.invoke("insert_text", {"text": answer}), {"ok": None})
+        h.wait_for(lambda: read_bytes(out) == answer.encode(), what="the pasted text alone in the terminal",
+                   timeout=5)
+        time.sleep(0.3)
+        self.assertEqual(read_bytes(out), answer.encode(), "no Control+C, no Return")
+
 class EveryFormat(Summon):
     def setUp(self):
         super().setUp()
@@ -175,11 +200,12 @@ class FocusStolen(Summon):
         self.target.command("caret entry 0")
         with Target(wm_class="OrvikThief", x=700, y=500) as thief:
             self.target.activate()
-            self.target.command("caret entry 0")
-            self.summon()
+            panel = self.shown_panel()
             thief.set_text("entry", "")
             thief.command("caret entry 0")
-            thief.command("hold-focus")
+            # From the moment the panel steps aside for the insert (a focus lost
+            # before that hides the panel, and a hidden panel inserts nothing).
+            thief.command(f"hold-focus {panel}")
             answer = self.invoke("insert_text", {"text": "the answer"})
             self.assertEqual(answer, {"error": "The window of OrvikTarget did not take the focus back; nothing was pasted"})
             time.sleep(0.3)

@@ -448,7 +448,12 @@ TEST_F(ClipboardPath, EachApplicationCopiesWithItsOwnChord) {
         // xterm copies by selecting alone: it gets no key at all (Control+C is SIGINT there).
         {"XTerm", Json(), {}},
         {"URxvt", Json(), {}},
-        {"Notes", Json{{"NOTES", {{"copy", "alt+w"}}}}, {"keys alt+w"}},
+        {"Notes", Json{{"NOTES", {{"copy", "ctrl+insert"}}}}, {"keys ctrl+Insert"}},
+        // Only copy chords: anything else falls back to the built-in one.
+        {"Notes", Json{{"NOTES", {{"copy", "alt+w"}}}}, {"keys ctrl+c"}},
+        {"Notes", Json{{"Notes", {{"copy", "Return"}}}}, {"keys ctrl+c"}},
+        {"Notes", Json{{"Notes", {{"copy", "ctrl+v"}}}}, {"keys ctrl+c"}},
+        {"XTerm", Json{{"XTerm", {{"copy", "ctrl+super+c"}}}}, {}},
         {"kitty", Json{{"kitty", {{"copy", nullptr}}}}, {}},
         {"kitty", Json{{"kitty", {{"copy", "ctrl++"}}}}, {"keys ctrl+shift+c"}},  // ill-formed: the built-in one
     };

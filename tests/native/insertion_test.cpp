@@ -142,7 +142,12 @@ TEST_F(InsertText, EachApplicationPastesWithItsOwnChordFromItsOwnSelection) {
         {"kitty", Json(), "ctrl+shift+v", false},
         {"konsole", Json(), "ctrl+shift+v", false},
         {"XTerm", Json(), "shift+Insert", true},
-        {"Notes", Json{{"notes", "ctrl+alt+v"}}, "ctrl+alt+v", false},
+        {"Notes", Json{{"notes", "ctrl+shift+v"}}, "ctrl+shift+v", false},
+        // Only paste chords: anything else falls back to the built-in one.
+        {"Notes", Json{{"notes", "ctrl+alt+v"}}, "ctrl+v", false},
+        {"Notes", Json{{"notes", "Return"}}, "ctrl+v", false},
+        {"kitty", Json{{"kitty", {{"paste", "ctrl+c"}}}}, "ctrl+shift+v", false},
+        {"Notes", Json{{"notes", "shift+v"}}, "ctrl+v", false},
         {"Notes", Json{{"Notes", {{"paste", "shift+Insert"}, {"selection", "primary"}}}}, "shift+Insert", true},
     };
     for (const Case& c : cases) {
