@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "base/int_range.hpp"
+#include "shell/json_file_store.hpp"
 #include "shell/store.hpp"
 #include "shell/url_policy.hpp"
 
@@ -43,9 +44,23 @@ void store_set(CommandContext& ctx, std::string key, Json value, Reply reply) {
     });
 }
 
-Status open_url(const AppFacilities& app, std::string url) {
-    if (!shell::openable_url(url)) return Error{"only http, https and mailto addresses can be opened"};
-    return app.open_url(url);
+void open_url(const AppFacilities& app, CommandContext& ctx, std::string url, Reply reply) {
+    if (!shell::openable_url(url)) return reply(Error{"only http, https and mailto addresses can be opened"});
+    const auto now = std::chrono::steady_clock::now();
+    const bool user_acted = now - ctx.caller.last_user_input() <= kOpenerGrace ||
+                            (app.last_tray_click && now - app.last_tray_click() <= kOpenerGrace);
+    if (!user_acted) return reply(Error{"an address opens only right after a click or key press"});
+    auto store = ctx.app.store("store.json");
+    if (!store) return reply(store.take_error());
+    // The credential is read where it lives (the credential store): an address
+    // carrying it would hand the user's sign-in to whoever serves that address.
+    (*store)->get_async(std::string(shell::kCredentialKey), [opener = app.open_url, url = std::move(url),
+                                                      reply = std::move(reply)](Result<std::optional<Json>> v) {
+        if (!v) return reply(v.take_error());
+        if (*v && (*v)->is_string() && shell::url_carries_credential(url, (*v)->get<std::string>()))
+            return reply(Error{"an address that carries the sign-in credential is never opened"});
+        reply(null_or_error(opener(url)));
+    });
 }
 
 void exit_process(const AppFacilities& app, double code, Reply reply) {

@@ -3,6 +3,7 @@
 // what this desktop gives them, and the checks made before it is asked.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -20,6 +21,8 @@ struct AppFacilities {
     std::function<Result<bool>()> autostart_is_enabled;
     std::function<Status()> autostart_enable;
     std::function<Status(const std::string& url)> open_url;  // only ever given an openable URL
+    // When the user last clicked an item of the tray menu; the epoch before any.
+    std::function<std::chrono::steady_clock::time_point()> last_tray_click;
     std::function<void(const std::string& title, const std::string& message, Reply)> confirm;
     // Shows the dialog over `parent`; the reply carries true when the user confirms.
     std::function<void(shell::Window& parent, const shell::DialogRequest&, Reply)> ask;
@@ -34,7 +37,11 @@ struct AppFacilities {
 void store_get(CommandContext& ctx, std::string key, Reply reply);
 void store_set(CommandContext& ctx, std::string key, Json value, Reply reply);
 
-Status open_url(const AppFacilities& app, std::string url);
+// How long after the user's click or key press (in the calling window, or
+// on the tray menu) a page may still open an address: a page's script alone
+// never reaches the browser.
+inline constexpr std::chrono::seconds kOpenerGrace{10};
+void open_url(const AppFacilities& app, CommandContext& ctx, std::string url, Reply reply);
 void exit_process(const AppFacilities& app, double code, Reply reply);
 void ask_dialog(const AppFacilities& app, CommandContext& ctx, std::string title, std::string message,
                 std::optional<std::string> kind, std::string ok_label, std::string cancel_label, Reply reply);

@@ -68,7 +68,9 @@ void add_app_facilities(CommandTable& t, AppFacilities app) {
     t.add("os.info", [a] { return a->os_info(); });
     t.add("autostart.is_enabled", [a] { return a->autostart_is_enabled(); });
     t.add("autostart.enable", [a] { return a->autostart_enable(); });
-    t.add("opener.open_url", [a](std::string url) { return open_url(*a, std::move(url)); }, "url");
+    t.add("opener.open_url",
+          [a](CommandContext& c, std::string url, Reply reply) { open_url(*a, c, std::move(url), std::move(reply)); },
+          "url");
     t.add("dialog.confirm",
           [a](std::string title, std::string message, Reply reply) { a->confirm(title, message, std::move(reply)); },
           "title", "message");

@@ -127,6 +127,7 @@ int main(int argc, char** argv) {
     panel.set_user_chords([file = data_dir / kUserKeyChordsFile] { return read_user_key_chords(file); });
 
     gtk::HttpFacilityGtk http(shell, {build::kServiceUrl, build::kAnalyticsUrl});
+    std::chrono::steady_clock::time_point tray_clicked{};
     update::Updater updater(update::UpdaterConfig{
         .feed_addresses = {std::string(build::kServiceUrl) +
                                "/api/update?target={{target}}&arch={{arch}}&current_version={{current_version}}",
@@ -164,6 +165,7 @@ int main(int argc, char** argv) {
                 .autostart_is_enabled = [&autostart] { return autostart.is_enabled(); },
                 .autostart_enable = [&autostart] { return autostart.enable(); },
                 .open_url = [](const std::string& url) { return spawn_detached({"xdg-open", url}); },
+                .last_tray_click = [&tray_clicked] { return tray_clicked; },
                 .confirm = [](const std::string& title, const std::string& message,
                               Reply reply) { gtk::confirm_dialog(title, message, std::move(reply)); },
                 .ask = [](shell::Window& parent, const shell::DialogRequest& request,
@@ -175,7 +177,8 @@ int main(int argc, char** argv) {
         .updater = updater,
         .tray = std::make_shared<gtk::AyatanaTray>(
             app_id, gtk::TrayIcons{app_id + "-symbolic", app_id, icon_root},
-            [&shell](const std::string& id) {
+            [&shell, &tray_clicked](const std::string& id) {
+                tray_clicked = std::chrono::steady_clock::now();
                 if (Status s = shell.emit("tray.item_clicked", Json{{"id", id}}); !s)
                     stderr_line("Failed to report a tray click: ", s.error());
             }),

@@ -3,8 +3,57 @@
 #include <algorithm>
 #include <cctype>
 #include <string>
+#include <vector>
 
 namespace orvik::shell {
+namespace {
+
+// Shorter values are too common in addresses to tell a secret by.
+constexpr std::size_t kShortestSecret = 6;
+
+int hex_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+std::string percent_decoded(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 && hex_value(text[i + 2]) >= 0) {
+            out += static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
+            i += 2;
+        } else {
+            out += text[i] == '+' ? ' ' : text[i];
+        }
+    }
+    return out;
+}
+
+std::string_view trimmed(std::string_view s) {
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+    return s;
+}
+
+// The whole credential and each cookie's value.
+std::vector<std::string_view> secrets_of(std::string_view cookies) {
+    std::vector<std::string_view> out;
+    if (trimmed(cookies).size() >= kShortestSecret) out.push_back(trimmed(cookies));
+    while (!cookies.empty()) {
+        const std::size_t end = cookies.find(';');
+        std::string_view pair = cookies.substr(0, end);
+        cookies = end == std::string_view::npos ? std::string_view() : cookies.substr(end + 1);
+        const std::size_t eq = pair.find('=');
+        std::string_view value = trimmed(eq == std::string_view::npos ? pair : pair.substr(eq + 1));
+        if (value.size() >= kShortestSecret) out.push_back(value);
+    }
+    return out;
+}
+
+}  // namespace
 
 bool openable_url(std::string_view url) {
     if (url.empty() || url.size() > 8192) return false;
@@ -15,6 +64,20 @@ bool openable_url(std::string_view url) {
     if (starts("mailto:")) return url.size() > 7;
     if (starts("https://")) return url.size() > 8;
     if (starts("http://")) return url.size() > 7;
+    return false;
+}
+
+bool url_carries_credential(std::string_view url, std::string_view cookies) {
+    const std::size_t start = url.find_first_of("?#");
+    if (start == std::string_view::npos) return false;
+    const std::string_view rest = url.substr(start);
+    // Decoded twice over, so a value encoded twice is still found.
+    const std::string once = percent_decoded(rest);
+    const std::string twice = percent_decoded(once);
+    for (std::string_view secret : secrets_of(cookies)) {
+        for (std::string_view text : {rest, std::string_view(once), std::string_view(twice)})
+            if (text.find(secret) != std::string_view::npos) return true;
+    }
     return false;
 }
 

@@ -2,6 +2,7 @@
 // shell implements it; unit tests use a fake.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -44,6 +45,9 @@ public:
     virtual Status set_content_protected(bool enabled) = 0;
     virtual Status set_visible_on_all_workspaces(bool enabled) = 0;
     virtual Status start_dragging() = 0;
+    // When a click or key press from the user last reached this window (its
+    // page's own script cannot make one); the clock's epoch before any.
+    virtual std::chrono::steady_clock::time_point last_user_input() const = 0;
 };
 
 }  // namespace orvik::shell

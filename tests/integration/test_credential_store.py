@@ -71,7 +71,7 @@ class LateKeyring(StandinKeyring):
             self.standin.terminate()
             self.standin.wait(10)
             start_keyring()
-            panel.click_text("button", "Login")
+            panel.click_with_the_mouse("button", "Login")
             url = h.wait_for(lambda: os.path.exists(opened) and open(opened).read().strip(), what="the browser")
             approve_in_browser(url)
             panel.wait_view("prompt", timeout=15)

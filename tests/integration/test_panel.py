@@ -14,7 +14,7 @@ import urllib.parse
 import urllib.request
 
 import orvik_harness as h
-from target_app import enable_accessibility
+from target_app import enable_accessibility, summon_key
 
 SERVICE_PORT = 18787
 SERVICE = f"http://127.0.0.1:{SERVICE_PORT}"
@@ -128,6 +128,19 @@ class Panel:
             "const e = [...document.querySelectorAll(arguments[0])].find(e => e.textContent.trim() === arguments[1]);"
             "if (!e) throw new Error('no ' + arguments[1]); e.click();", selector, text)
 
+    def click_with_the_mouse(self, selector, text):
+        """A click from the user's own mouse, which the URL opener waits for (a page's
+        script cannot open an address); the panel is summoned first to be clicked on."""
+        if not h.x_window_ids("Orvik AI"):
+            summon_key()
+        panel_id = h.wait_for(lambda: h.x_window_ids("Orvik AI"), what="the panel on screen")[0]
+        x, y = h.x_geometry(panel_id)[:2]
+        rect = self.app.execute(
+            "const e = [...document.querySelectorAll(arguments[0])].find(e => e.textContent.trim() === arguments[1]);"
+            "if (!e) throw new Error('no ' + arguments[1]);"
+            "const r = e.getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2];", selector, text)
+        h.run("xdotool", "mousemove", "--sync", str(round(x + rect[0])), str(round(y + rect[1])), "click", "1")
+
     def send(self, prompt):
         """Types the prompt (an input event, as typing gives) and presses Enter in the prompt box."""
         self.app.execute(
@@ -172,7 +185,7 @@ class SignInAndAsk(PanelTest):
             panel.wait_view("sign-in")
             self.assertEqual(keyring_credential(), "")
 
-            panel.click_text("button", "Login")
+            panel.click_with_the_mouse("button", "Login")
             url = h.wait_for(lambda: os.path.exists(opened) and open(opened).read().strip(), what="the browser")
             self.assertRegex(url, rf"^{SERVICE}/obtain-login-token\?key=[0-9a-f]{{8}}-[0-9a-f]{{4}}-4[0-9a-f]{{3}}-"
                                   r"[89ab][0-9a-f]{3}-[0-9a-f]{12}$")

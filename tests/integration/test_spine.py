@@ -86,6 +86,21 @@ class BridgeAndStore(unittest.TestCase):
                           app.invoke("opener.open_url", {"url": "file:///etc/passwd"})["error"])
             self.assertEqual(app.invoke("app.version"), {"ok": "0.1.4"})
 
+    def test_a_page_script_alone_opens_no_address(self):
+        # A script in a page (WebDriver stands in for one) reads the credential and
+        # tries to send it out through the browser, with no click or key from the user.
+        browser_env, opened = h.recording_browser()
+        with h.App(extra_env=browser_env) as app:
+            app.switch(app.windows_by_label()["settings"])
+            self.assertEqual(app.invoke("store.set", {"key": "AuthCookies", "value": "sid=abcdef123456; csrf=0987654321"}),
+                             {"ok": None})
+            credential = app.invoke("store.get", {"key": "AuthCookies"})["ok"]
+            for url in (f"https://any.example/?{credential}", "https://any.example/help"):
+                answer = app.invoke("opener.open_url", {"url": url})
+                self.assertIn("only right after a click or key press", answer.get("error", ""), url)
+            time.sleep(0.5)
+            self.assertFalse(os.path.exists(opened), "nothing reached the browser")
+
     def test_calls_and_answers_longer_than_a_slice_arrive_whole_and_in_order(self):
         # Three megabytes of text, with pairs of UTF-16 units across every place a slice could end
         # (the shift moves them by one); the read is sent before the write has answered.

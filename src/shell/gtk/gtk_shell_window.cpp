@@ -94,6 +94,7 @@ GtkShellWindow::GtkShellWindow(const shell::WindowSpec& spec, WebKitWebContext* 
     g_signal_connect(window_, "focus-out-event", G_CALLBACK(on_focus_out), this);
     g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
     g_signal_connect(view_, "button-press-event", G_CALLBACK(on_button_press), this);
+    g_signal_connect(view_, "key-press-event", G_CALLBACK(on_key_press), this);
 
     if (spec.visible) gtk_widget_show(GTK_WIDGET(window_));
 }
@@ -145,6 +146,12 @@ gboolean GtkShellWindow::on_button_press(GtkWidget*, GdkEventButton* e, gpointer
     w->last_x_root_ = static_cast<gint>(e->x_root);
     w->last_y_root_ = static_cast<gint>(e->y_root);
     w->last_time_ = e->time;
+    w->last_input_ = std::chrono::steady_clock::now();
+    return FALSE;
+}
+
+gboolean GtkShellWindow::on_key_press(GtkWidget*, GdkEventKey*, gpointer self) {
+    static_cast<GtkShellWindow*>(self)->last_input_ = std::chrono::steady_clock::now();
     return FALSE;
 }
 

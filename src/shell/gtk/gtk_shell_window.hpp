@@ -36,6 +36,7 @@ public:
     Status set_content_protected(bool enabled) override;
     Status set_visible_on_all_workspaces(bool enabled) override;
     Status start_dragging() override;
+    std::chrono::steady_clock::time_point last_user_input() const override { return last_input_; }
 
     WebKitWebView* view() const { return view_; }
     GtkWindow* gtk_window() const { return window_; }
@@ -51,6 +52,7 @@ private:
     static gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer self);
     static gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer self);
     static gboolean on_button_press(GtkWidget*, GdkEventButton*, gpointer self);
+    static gboolean on_key_press(GtkWidget*, GdkEventKey*, gpointer self);
     static void on_destroy(GtkWidget*, gpointer self);
     Status require_window() const;
     shell::CloseDecision dispatch(shell::WindowEvent e);
@@ -67,6 +69,7 @@ private:
     gint last_x_root_ = 0;
     gint last_y_root_ = 0;
     guint32 last_time_ = 0;
+    std::chrono::steady_clock::time_point last_input_{};
 };
 
 }  // namespace orvik::gtk

@@ -46,6 +46,7 @@ public:
     Status set_content_protected(bool enabled) override;
     Status set_visible_on_all_workspaces(bool enabled) override;
     Status start_dragging() override;
+    std::chrono::steady_clock::time_point last_user_input() const override { return last_input; }
 
     Failures failures;
     // State the operations change or report.
@@ -59,6 +60,7 @@ public:
     std::optional<shell::Monitor> monitor = shell::Monitor{0, 0, 1920, 1080, 1.0};
     bool content_protected = false;
     bool on_all_workspaces = false;
+    std::chrono::steady_clock::time_point last_input{};
     int drags = 0;
 
 private:
