@@ -200,7 +200,8 @@ class FocusStolen(Summon):
         self.target.command("caret entry 0")
         with Target(wm_class="OrvikThief", x=700, y=500) as thief:
             self.target.activate()
-            panel = self.shown_panel()
+            self.summon()
+            panel = h.wait_for(lambda: h.x_window_ids("Orvik AI"), what="the panel on screen")[0]
             thief.set_text("entry", "")
             thief.command("caret entry 0")
             # From the moment the panel steps aside for the insert (a focus lost
