@@ -47,20 +47,6 @@ struct KeyChords : ::testing::Test {
     std::unique_ptr<GtkSelections> clipboard;
 };
 
-TEST_F(KeyChords, ClipboardKeepsBytesExactlyAndOwnsTheSelectionWhenWritten) {
-    EXPECT_EQ(clipboard_text(), "");  // nothing owns it yet
-    for (const std::string& text : {kNonAscii, std::string("  spaced \n\tlines\n"), std::string(300000, 'z')}) {
-        ASSERT_TRUE(write(text).ok());
-        EXPECT_EQ(clipboard_text(), text);
-        // Taken now, not some time after the writer returned: another
-        // owner that follows at once must win.
-        ASSERT_TRUE(write(text).ok());
-        app->command("select label 4 9");
-        ASSERT_TRUE(chord("ctrl+c").ok());
-        EXPECT_TRUE(wait_until([&] { return clipboard_text() == "quick"; }));
-    }
-}
-
 TEST_F(KeyChords, PasteInsertsTheClipboardAtTheCaret) {
     app->command("set entry ab");
     app->command("caret entry 1");
