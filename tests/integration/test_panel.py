@@ -224,7 +224,8 @@ class SignInAndAsk(PanelTest):
             first, second = [json.loads(r["body"]) for r in service.requests("/api/generate")]
             self.assertEqual((first["prompt"], first["mode"], first["model"], first["history"]),
                              ("What is Orvik?", "quick-question", "auto", []))
-            self.assertEqual(first["context"], {"selectedText": None})
+            # Summoned for the click on "Login" with no application in front.
+            self.assertEqual(first["context"], {"selectedText": None, "appName": "Unknown"})
             self.assertEqual([(e["prompt"], e["answer"]) for e in second["history"]],
                              [("What is Orvik?", "Streaming **answer**, part two.")])
             for request in service.requests("/api/generate"):
