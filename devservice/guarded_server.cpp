@@ -130,6 +130,10 @@ GuardedServer::GuardedServer() {
 GuardedServer::~GuardedServer() { shut_down(); }
 
 void GuardedServer::start() {
+    // The library listens with a backlog of 5, so a burst of connections (the tests
+    // open forty at once) loses SYNs that are sent again only a second later.
+    // Connections are taken in at once here; a longer queue costs nothing.
+    ::listen(svr_sock_, SOMAXCONN);
     stopping_ = false;
     wake_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     workers_ = std::make_unique<httplib::ThreadPool>(static_cast<size_t>(limits_.workers));
