@@ -117,7 +117,15 @@ void play_scripted(ServiceContext& ctx, const ScriptedResponse& scripted, const 
 }
 
 bool check_host(const ServiceContext& ctx, const httplib::Request& req, httplib::Response& res) {
-    if (ctx.options.allow_remote || is_loopback_host_header(req.get_header_value("Host"))) return true;
+    // Checked in the remote mode too: the update feed builds its URLs from this header.
+    auto host = req.get_header_value_count("Host") == 1 ? parse_host_header(req.get_header_value("Host"))
+                                                          : std::nullopt;
+    if (!host) {
+        reply_error(res, 400, "The request needs one Host header naming a host and an optional port.",
+                    "INVALID_REQUEST");
+        return false;
+    }
+    if (ctx.options.allow_remote || is_loopback_address(host->host)) return true;
     reply_error(res, 403, "This service answers only requests addressed to a loopback host.", "FORBIDDEN");
     return false;
 }

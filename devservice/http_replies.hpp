@@ -21,7 +21,8 @@ void reply_page(httplib::Response& res, int status, const std::string& html);
 // The account signed in with the request's AuthCookies header, if any.
 std::optional<Json> signed_in_account(ServiceContext& ctx, const httplib::Request& req);
 
-// Requests must name a loopback host unless --allow-remote; false after answering 403.
+// Requests must carry one well-formed Host header (else 400) naming a loopback host
+// unless --allow-remote (else 403); false after answering.
 bool check_host(const ServiceContext& ctx, const httplib::Request& req, httplib::Response& res);
 
 // The service routes' common front: the Host check, then in the scripted mode

@@ -64,6 +64,8 @@ streamed answers from an OpenAI-compatible chat-completions endpoint.
                        seconds to wait for the model's first text (default 60)
   --max-generations N  answers streamed at once, beyond that 503 (default 16, at most 31)
   --session-days N     sign-in sessions expire after N days (default 30)
+  --max-connections-per-address N
+                       connections at once from one client address, beyond that 503 (default 64)
                        Without --upstream, the first local server that lists a model is used:
                        Ollama (11434), llama.cpp server (8080), LM Studio (1234), vLLM (8000)
   --no-probe           do not look for a local server when --upstream is not given
@@ -116,15 +118,20 @@ Result<Options> parse_options(const std::vector<std::string>& args) {
             else if (name == "--releases") o.releases_dir = *v;
             else if (name == "--upstream") o.upstream_url = *v;
             else o.model = *v;
-        } else if (name == "--first-token-timeout" || name == "--max-generations" || name == "--session-days") {
+        } else if (name == "--first-token-timeout" || name == "--max-generations" || name == "--session-days" ||
+                   name == "--max-connections-per-address") {
             auto v = value();
             if (!v) return v.take_error();
-            int max = name == "--max-generations" ? kServiceWorkers - 1 : name == "--session-days" ? 36500 : 86400;
+            int max = name == "--max-generations" ? kServiceWorkers - 1
+                      : name == "--session-days"  ? 36500
+                      : name == "--max-connections-per-address" ? 10000
+                                                                : 86400;
             auto n = parse_count(name, *v, 1, max);
             if (!n) return n.take_error();
             if (name == "--first-token-timeout") o.first_token_seconds = *n;
             else if (name == "--max-generations") o.max_generations = *n;
-            else o.session_days = *n;
+            else if (name == "--session-days") o.session_days = *n;
+            else o.connections_per_address = *n;
         } else if (name == "--api-key-env") {
             auto v = value();
             if (!v) return v.take_error();

@@ -9,7 +9,8 @@
 
 namespace orvik::devservice {
 
-// Threads that serve requests; streamed answers and keep-alive connections each hold one.
+// Threads that serve requests; a streamed answer holds one to its end. Connections
+// between requests, and requests whose head is still arriving, hold none.
 inline constexpr int kServiceWorkers = 32;
 
 struct Options {
@@ -25,6 +26,9 @@ struct Options {
     int first_token_seconds = 60;  // the longest wait for the model's first text
     int max_generations = 16;      // answers streamed at once; stays below kServiceWorkers
     int session_days = 30;         // a session expires this long after sign-in
+    // Connections at once from one client address. Everything local shares 127.0.0.1:
+    // the tests hold 40 answers open at once, the app a few requests and the browser six.
+    int connections_per_address = 64;
     bool test_control = false;
     bool no_probe = false;  // do not look for a local model server when no upstream is given
     bool quiet = false;

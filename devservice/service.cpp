@@ -37,7 +37,10 @@ Result<std::unique_ptr<Service>> Service::create(const Options& options) {
 }
 
 void Service::install_routes() {
-    server_.new_task_queue = [] { return new httplib::ThreadPool(kServiceWorkers); };
+    ConnectionLimits limits;
+    limits.per_address = ctx_.options.connections_per_address;
+    limits.workers = kServiceWorkers;
+    server_.set_connection_limits(limits);
     server_.set_payload_max_length(kMaxBody);
     server_.set_tcp_nodelay(true);  // streamed chunks are small; Nagle would hold them back
     if (!ctx_.options.quiet) {

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "base/result.hpp"
+#include "guarded_server.hpp"
 #include "options.hpp"
 #include "service_context.hpp"
 
@@ -30,7 +31,7 @@ private:
     void install_routes();
 
     ServiceContext ctx_;
-    httplib::Server server_;
+    GuardedServer server_;
 };
 
 }  // namespace orvik::devservice

@@ -11,7 +11,8 @@ using namespace orvik::devservice;
 
 TEST(Options, ReadsFlagsInBothForms) {
     auto o = parse_options({"--port=9000", "--host", "::1", "--presets", "p.json", "--upstream=http://127.0.0.1:11434/v1",
-                            "--model", "llama3.2", "--api-key-env", "MY_KEY", "--test-control", "--state", "s.db"});
+                            "--model", "llama3.2", "--api-key-env", "MY_KEY", "--test-control", "--state", "s.db",
+                            "--max-connections-per-address=8"});
     ASSERT_TRUE(o) << o.error();
     EXPECT_EQ(o->port, 9000);
     EXPECT_EQ(o->host, "::1");
@@ -21,6 +22,8 @@ TEST(Options, ReadsFlagsInBothForms) {
     EXPECT_EQ(o->api_key_env, "MY_KEY");
     EXPECT_EQ(o->state_file, "s.db");
     EXPECT_TRUE(o->test_control);
+    EXPECT_EQ(o->connections_per_address, 8);
+    EXPECT_EQ(parse_options({})->connections_per_address, 64);
 }
 
 TEST(Options, RefusesBadFlagsAndRemoteHosts) {
@@ -28,6 +31,7 @@ TEST(Options, RefusesBadFlagsAndRemoteHosts) {
         {"--port", "70000"}, {"--port", "12x"},          {"--port"},
         {"--nope"},          {"--test-control=yes"},     {"--api-key-env", "A-B"},
         {"--host", "0.0.0.0"}, {"--host", "192.168.1.4"}, {"--host", "example.com"},
+        {"--max-connections-per-address", "0"}, {"--max-connections-per-address", "many"},
     };
     for (const auto& args : bad) EXPECT_FALSE(parse_options(args)) << args[0] << (args.size() > 1 ? " " + args[1] : "");
     EXPECT_TRUE(parse_options({"--host", "0.0.0.0", "--allow-remote"}));
