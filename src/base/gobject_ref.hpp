@@ -1,12 +1,13 @@
 // Owning handles for GLib memory: a GObject reference (unrefs once, copies
-// add a reference), a g_free'd string and a GError. Header only: the users
-// link GLib themselves.
+// add a reference), g_free'd memory, a GError and a GVariant. Header only:
+// the users link GLib themselves.
 #pragma once
 
 #include <glib-object.h>
 
-#include <memory>
 #include <utility>
+
+#include "base/handle.hpp"
 
 namespace orvik {
 
@@ -37,16 +38,10 @@ private:
     T* p_ = nullptr;
 };
 
-struct GFreeDeleter {
-    void operator()(gpointer p) const { g_free(p); }
-};
-using GCharPtr = std::unique_ptr<char, GFreeDeleter>;
-
-struct GErrorDeleter {
-    void operator()(GError* e) const {
-        if (e) g_error_free(e);
-    }
-};
-using GErrorPtr = std::unique_ptr<GError, GErrorDeleter>;
+template <class T>
+using GFreePtr = Handle<T, g_free>;
+using GCharPtr = GFreePtr<char>;
+using GErrorPtr = Handle<GError, g_error_free>;
+using GVariantPtr = Handle<GVariant, g_variant_unref>;
 
 }  // namespace orvik

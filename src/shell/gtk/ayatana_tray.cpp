@@ -34,19 +34,16 @@ void on_item_activate(GtkMenuItem* item, gpointer p) {
 }  // namespace
 
 Result<bool> status_notifier_watcher_present() {
-    GError* raw = nullptr;
-    auto bus = GRef<GDBusConnection>::adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw));
-    GErrorPtr err(raw);
+    GErrorPtr err;
+    auto bus = GRef<GDBusConnection>::adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, err.out()));
     if (!bus) return Error{with_reason("no session bus: ", err.get())};
-    GVariant* answer = g_dbus_connection_call_sync(
+    GVariantPtr answer(g_dbus_connection_call_sync(
         bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
         g_variant_new("(s)", "org.kde.StatusNotifierWatcher"), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, 2000,
-        nullptr, &raw);
-    err.reset(raw);
+        nullptr, err.out()));
     if (!answer) return Error{with_reason("cannot ask the session bus: ", err.get())};
     gboolean present = FALSE;
-    g_variant_get(answer, "(b)", &present);
-    g_variant_unref(answer);
+    g_variant_get(answer.get(), "(b)", &present);
     return present == TRUE;
 }
 
