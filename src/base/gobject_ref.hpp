@@ -20,22 +20,19 @@ public:
     // Adds a reference of its own.
     static GRef share(T* p) { return GRef(p ? static_cast<T*>(g_object_ref(p)) : nullptr); }
 
-    GRef(const GRef& o) : p_(o.p_ ? static_cast<T*>(g_object_ref(o.p_)) : nullptr) {}
-    GRef(GRef&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
+    GRef(const GRef& o) : ref_(o ? static_cast<T*>(g_object_ref(o.get())) : nullptr) {}
+    GRef(GRef&&) noexcept = default;
     GRef& operator=(GRef o) noexcept {
-        std::swap(p_, o.p_);
+        ref_ = std::move(o.ref_);
         return *this;
     }
-    ~GRef() {
-        if (p_) g_object_unref(p_);
-    }
 
-    T* get() const { return p_; }
-    explicit operator bool() const { return p_ != nullptr; }
+    T* get() const { return ref_.get(); }
+    explicit operator bool() const { return static_cast<bool>(ref_); }
 
 private:
-    explicit GRef(T* p) : p_(p) {}
-    T* p_ = nullptr;
+    explicit GRef(T* p) : ref_(p) {}
+    Handle<T, g_object_unref> ref_;
 };
 
 template <class T>
