@@ -276,12 +276,9 @@ std::optional<SelectionOwner> GtkSelections::owner(Selection selection) {
     };
     for (::Window at = w; at != None && at != c.root() && !(pid && name);) {
         look_at(at);
-        ::Window root = None, parent = None;
-        ::Window* children = nullptr;
-        unsigned int count = 0;
-        if (!XQueryTree(c.display(), at, &root, &parent, &children, &count)) break;
-        if (children) XFree(children);
-        at = parent;
+        auto parent = parent_window(c, at);
+        if (!parent) break;
+        at = *parent;
     }
     if (!(pid && name)) {
         auto leader = read_longs(c, w, "WM_CLIENT_LEADER", XA_WINDOW);
