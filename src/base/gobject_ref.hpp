@@ -1,12 +1,13 @@
 // Owning handles for GLib memory: a GObject reference (unrefs once, copies
-// add a reference), a g_free'd string and a GError. Header only: the users
-// link GLib themselves.
+// add a reference), g_free'd memory, a GError and a GVariant. Header only:
+// the users link GLib themselves.
 #pragma once
 
 #include <glib-object.h>
 
-#include <memory>
 #include <utility>
+
+#include "base/handle.hpp"
 
 namespace orvik {
 
@@ -19,34 +20,25 @@ public:
     // Adds a reference of its own.
     static GRef share(T* p) { return GRef(p ? static_cast<T*>(g_object_ref(p)) : nullptr); }
 
-    GRef(const GRef& o) : p_(o.p_ ? static_cast<T*>(g_object_ref(o.p_)) : nullptr) {}
-    GRef(GRef&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
+    GRef(const GRef& o) : ref_(o ? static_cast<T*>(g_object_ref(o.get())) : nullptr) {}
+    GRef(GRef&&) noexcept = default;
     GRef& operator=(GRef o) noexcept {
-        std::swap(p_, o.p_);
+        ref_ = std::move(o.ref_);
         return *this;
     }
-    ~GRef() {
-        if (p_) g_object_unref(p_);
-    }
 
-    T* get() const { return p_; }
-    explicit operator bool() const { return p_ != nullptr; }
+    T* get() const { return ref_.get(); }
+    explicit operator bool() const { return static_cast<bool>(ref_); }
 
 private:
-    explicit GRef(T* p) : p_(p) {}
-    T* p_ = nullptr;
+    explicit GRef(T* p) : ref_(p) {}
+    Handle<T, g_object_unref> ref_;
 };
 
-struct GFreeDeleter {
-    void operator()(gpointer p) const { g_free(p); }
-};
-using GCharPtr = std::unique_ptr<char, GFreeDeleter>;
-
-struct GErrorDeleter {
-    void operator()(GError* e) const {
-        if (e) g_error_free(e);
-    }
-};
-using GErrorPtr = std::unique_ptr<GError, GErrorDeleter>;
+template <class T>
+using GFreePtr = Handle<T, g_free>;
+using GCharPtr = GFreePtr<char>;
+using GErrorPtr = Handle<GError, g_error_free>;
+using GVariantPtr = Handle<GVariant, g_variant_unref>;
 
 }  // namespace orvik

@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "base/base64.hpp"
+#include "base/gobject_ref.hpp"
 #include "platform/image_size_rules.hpp"
 #include "platform/lanczos3_stretch.hpp"
 
@@ -26,34 +27,13 @@ constexpr std::array<std::string_view, 6> kAllowedLoaders{
     "VipsForeignLoadPngBuffer",  "VipsForeignLoadJpegBuffer", "VipsForeignLoadWebpBuffer",
     "VipsForeignLoadGifBuffer",  "VipsForeignLoadTiffBuffer", "VipsForeignLoadHeifBuffer"};
 
-class ImageRef {
-public:
-    ImageRef() = default;
-    explicit ImageRef(VipsImage* p) : p_(p) {}
-    ImageRef(const ImageRef&) = delete;
-    ImageRef& operator=(const ImageRef&) = delete;
-    ImageRef(ImageRef&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
-    ImageRef& operator=(ImageRef&& o) noexcept {
-        std::swap(p_, o.p_);
-        return *this;
-    }
-    ~ImageRef() {
-        if (p_) g_object_unref(p_);
-    }
-    VipsImage* get() const { return p_; }
-    VipsImage** out() { return &p_; }
-    VipsImage* operator->() const { return p_; }
-
-private:
-    VipsImage* p_ = nullptr;
-};
+using ImageRef = Handle<VipsImage, g_object_unref>;
 
 // The first line names the cause; the lines after it are the operations that
 // failed in turn because of it.
 std::string take_vips_error(std::string_view fallback) {
-    char* copy = vips_error_buffer_copy();
-    std::string text = copy ? copy : "";
-    g_free(copy);
+    GCharPtr copy(vips_error_buffer_copy());
+    std::string text = copy ? copy.get() : "";
     text = text.substr(0, text.find('\n'));
     return text.empty() ? std::string(fallback) : text;
 }
@@ -129,15 +109,14 @@ Result<ImageRef> to_rgb_if_cmyk(ImageRef img) {
 
 Result<PixelBuffer> to_pixels(VipsImage* img) {
     std::size_t size = 0;
-    void* mem = vips_image_write_to_memory(img, &size);
+    GFreePtr<std::uint8_t> mem(static_cast<std::uint8_t*>(vips_image_write_to_memory(img, &size)));
     if (!mem) return error(take_vips_error("The image could not be decoded"));
     PixelBuffer p;
     p.width = img->Xsize;
     p.height = img->Ysize;
     p.bands = img->Bands;
     p.bytes_per_sample = static_cast<int>(vips_format_sizeof(img->BandFmt));
-    p.data.assign(static_cast<std::uint8_t*>(mem), static_cast<std::uint8_t*>(mem) + size);
-    g_free(mem);
+    p.data.assign(mem.get(), mem.get() + size);
     return p;
 }
 
@@ -189,14 +168,12 @@ Result<std::string> encode_png(VipsImage* img) {
     ImageRef tagged;
     if (vips_copy(img, tagged.out(), "interpretation", interpretation, nullptr))
         return error(take_vips_error("The PNG could not be encoded"));
-    void* buf = nullptr;
+    GFreePtr<void> buf;
     std::size_t len = 0;
-    if (vips_pngsave_buffer(tagged.get(), &buf, &len, "compression", 1, "filter", VIPS_FOREIGN_PNG_FILTER_ALL,
+    if (vips_pngsave_buffer(tagged.get(), buf.out(), &len, "compression", 1, "filter", VIPS_FOREIGN_PNG_FILTER_ALL,
                             "bitdepth", deep ? 16 : 8, "strip", TRUE, nullptr))
         return error(take_vips_error("The PNG could not be encoded"));
-    std::string png(static_cast<const char*>(buf), len);
-    g_free(buf);
-    return png;
+    return std::string(static_cast<const char*>(buf.get()), len);
 }
 
 }  // namespace

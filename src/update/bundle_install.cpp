@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "update/release_install.hpp"
-#include "update/version_order.hpp"
+#include "update/version_folders.hpp"
 
 namespace orvik::update {
 namespace fs = std::filesystem;
@@ -60,11 +60,7 @@ Status check_bundle_tree(const fs::path& tree) {
 }
 
 Status install_bundle_tree(const fs::path& tree, const fs::path& root, const std::string& version) {
-    if (!parse_version(version) || version.find('/') != std::string::npos)
-        return error("not a version: " + version);
-    std::error_code ec;
-    fs::create_directories(root, ec);
-    if (ec) return error("cannot create " + root.string() + ": " + ec.message());
+    if (auto s = prepare_version_root(root, version, ""); !s) return s;
     const fs::path target = root / version;
     if (same_folder(tree, target)) return switch_current(root, version);
     if (auto s = check_bundle_tree(tree); !s) return s;
@@ -84,6 +80,7 @@ Status install_bundle_tree(const fs::path& tree, const fs::path& root, const std
     // An earlier copy of this version (a reinstall) moves aside first, so a program
     // running from it keeps its files until it ends.
     fs::path previous;
+    std::error_code ec;
     if (fs::exists(fs::symlink_status(target, ec))) {
         std::string aside = (root / ".replaced-XXXXXX").string();
         if (!::mkdtemp(aside.data())) return discard(error("cannot make room for " + target.string()));

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <memory>
 
-#include "update/version_order.hpp"
+#include "update/version_folders.hpp"
 
 namespace orvik::update {
 namespace fs = std::filesystem;
@@ -136,12 +136,7 @@ Status switch_current(const fs::path& root, const std::string& version) {
 }
 
 Status install_release(const fs::path& archive, const fs::path& root, const std::string& version) {
-    // The version names a folder: it must be a plain version, never a path.
-    if (!parse_version(version) || version.find('/') != std::string::npos)
-        return error("update: not a version: " + version);
-    std::error_code ec;
-    fs::create_directories(root, ec);
-    if (ec) return error("update: cannot create " + root.string() + ": " + ec.message());
+    if (auto s = prepare_version_root(root, version, "update: "); !s) return s;
 
     std::string pattern = (root / ".incoming-XXXXXX").string();
     if (!::mkdtemp(pattern.data()))
@@ -153,6 +148,7 @@ Status install_release(const fs::path& archive, const fs::path& root, const std:
         return s;
     };
     if (auto s = unpack_release(archive, staging); !s) return discard(s);
+    std::error_code ec;
     if (!fs::is_regular_file(staging / "bin" / "orvik-ai", ec))
         return discard(error("update archive: holds no bin/orvik-ai"));
     ::chmod(staging.c_str(), 0755);

@@ -7,6 +7,8 @@
 
 #include <optional>
 
+#include "base/gobject_ref.hpp"
+
 namespace orvik::platform::linux_atspi {
 
 class A11yStatusWatch {
@@ -22,8 +24,8 @@ public:
     std::optional<bool> enabled() const;
 
 private:
-    GCancellable* cancel_;
-    GDBusProxy* proxy_ = nullptr;
+    GRef<GCancellable> cancel_;
+    GRef<GDBusProxy> proxy_;
 };
 
 }  // namespace orvik::platform::linux_atspi

@@ -83,11 +83,9 @@ std::optional<AtspiNode> AtspiAccessibility::find_application(std::int32_t pid) 
         if (known == pid_by_bus_.end()) {
             AppLinkRef link = link_for(bus);
             auto p = atspi_call(*link, std::optional<std::int32_t>(), [&]() -> std::optional<std::int32_t> {
-                GError* e = nullptr;
-                guint v = atspi_accessible_get_process_id(app->get(), &e);
-                bool ok = e == nullptr;
-                g_clear_error(&e);
-                if (!ok) return std::nullopt;
+                GErrorPtr e;
+                guint v = atspi_accessible_get_process_id(app->get(), e.out());
+                if (e) return std::nullopt;
                 return std::int32_t(v);
             });
             if (!p) continue;

@@ -1,7 +1,5 @@
 #include "platform/linux/atspi_focus_tracker.hpp"
 
-#include "base/stderr_line.hpp"
-
 namespace orvik::platform::linux_atspi {
 
 namespace {
@@ -14,31 +12,15 @@ std::string bus_name_of(AtspiAccessible* a) {
     return app && app->bus_name ? std::string(app->bus_name) : std::string();
 }
 
-AtspiFocusTracker::AtspiFocusTracker() {
-    listener_ = atspi_event_listener_new(&AtspiFocusTracker::on_event, this, nullptr);
-    GError* e = nullptr;
-    if (!atspi_event_listener_register(listener_, kFocusEvent, &e)) {
-        stderr_line("Failed to listen for focus changes: ", e ? e->message : "unknown error");
-        g_clear_error(&e);
-        g_object_unref(listener_);
-        listener_ = nullptr;
-    }
-}
+AtspiFocusTracker::AtspiFocusTracker()
+    : focus_events_(kFocusEvent, "focus changes", [this](const AtspiEvent& e) { on_event(e); }) {}
 
-AtspiFocusTracker::~AtspiFocusTracker() {
-    if (!listener_) return;
-    atspi_event_listener_deregister(listener_, kFocusEvent, nullptr);
-    g_object_unref(listener_);
-}
-
-void AtspiFocusTracker::on_event(AtspiEvent* event, void* self) {
-    auto* t = static_cast<AtspiFocusTracker*>(self);
-    ++t->events_;
-    if (event->detail1 == 1 && event->source) {
-        std::string bus = bus_name_of(event->source);
-        if (!bus.empty()) t->by_app_[bus] = GRef<AtspiAccessible>::share(event->source);
+void AtspiFocusTracker::on_event(const AtspiEvent& event) {
+    ++events_;
+    if (event.detail1 == 1 && event.source) {
+        std::string bus = bus_name_of(event.source);
+        if (!bus.empty()) by_app_[bus] = GRef<AtspiAccessible>::share(event.source);
     }
-    g_boxed_free(ATSPI_TYPE_EVENT, event);
 }
 
 void AtspiFocusTracker::remember(const std::string& bus_name, GRef<AtspiAccessible> focused) {

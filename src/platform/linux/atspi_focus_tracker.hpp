@@ -12,6 +12,7 @@
 #include <string>
 
 #include "base/gobject_ref.hpp"
+#include "platform/linux/atspi_event_subscription.hpp"
 
 namespace orvik::platform::linux_atspi {
 
@@ -20,11 +21,8 @@ public:
     // Events arrive through the default GLib main context; AT-SPI must be
     // initialised.
     AtspiFocusTracker();
-    ~AtspiFocusTracker();
-    AtspiFocusTracker(const AtspiFocusTracker&) = delete;
-    AtspiFocusTracker& operator=(const AtspiFocusTracker&) = delete;
 
-    bool listening() const { return listener_ != nullptr; }
+    bool listening() const { return focus_events_.listening(); }
     // The last object of the application at `bus_name` that gained the focus.
     GRef<AtspiAccessible> last_focused(const std::string& bus_name) const;
     // A focused object found without an event; a later focus event wins.
@@ -34,11 +32,12 @@ public:
     std::uint64_t events_seen() const { return events_; }
 
 private:
-    static void on_event(AtspiEvent* event, void* self);
+    void on_event(const AtspiEvent& event);
 
-    AtspiEventListener* listener_ = nullptr;
     std::map<std::string, GRef<AtspiAccessible>> by_app_;
     std::uint64_t events_ = 0;
+    // Last: it stops before what it feeds goes.
+    AtspiEventSubscription focus_events_;
 };
 
 // The bus name of the application an object lives in ("" when unknown).

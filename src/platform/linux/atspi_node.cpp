@@ -10,18 +10,11 @@ namespace {
 
 constexpr StateBits bit(AtspiStateType t) { return StateBits(1) << unsigned(t); }
 
-// Frees a GError the library handed out; true when there was none.
-bool no_error(GError*& e) {
-    bool ok = e == nullptr;
-    g_clear_error(&e);
-    return ok;
-}
+using RectPtr = GFreePtr<AtspiRect>;
 
-std::optional<Rect> take_rect(AtspiRect* r, GError*& e) {
-    std::optional<Rect> out;
-    if (no_error(e) && r) out = Rect{double(r->x), double(r->y), double(r->width), double(r->height)};
-    g_free(r);
-    return out;
+std::optional<Rect> rect_of(const RectPtr& r, const GErrorPtr& e) {
+    if (e || !r) return std::nullopt;
+    return Rect{double(r->x), double(r->y), double(r->width), double(r->height)};
 }
 
 }  // namespace
@@ -45,10 +38,8 @@ StateBits AtspiNode::states() const {
         count_hidden_refresh();
         // Read from the set as handed out: asking the set itself
         // (atspi_state_set_contains) may go back to the application.
-        AtspiStateSet* s = atspi_accessible_get_state_set(acc_.get());
-        StateBits bits = s ? StateBits(s->states) : bit(ATSPI_STATE_DEFUNCT);
-        if (s) g_object_unref(s);
-        return bits;
+        auto s = GRef<AtspiStateSet>::adopt(atspi_accessible_get_state_set(acc_.get()));
+        return s ? StateBits(s.get()->states) : bit(ATSPI_STATE_DEFUNCT);
     });
 }
 
@@ -57,40 +48,34 @@ std::optional<AtspiRole> AtspiNode::role() const {
     if (f.role) return f.role;
     f.role = atspi_call(*app_, std::optional<AtspiRole>(), [&]() -> std::optional<AtspiRole> {
         count_hidden_refresh();
-        GError* e = nullptr;
-        AtspiRole r = atspi_accessible_get_role(acc_.get(), &e);
-        if (!no_error(e)) return std::nullopt;
+        GErrorPtr e;
+        AtspiRole r = atspi_accessible_get_role(acc_.get(), e.out());
+        if (e) return std::nullopt;
         return r;
     });
     return f.role;
 }
 
-bool AtspiNode::has_text() const {
+bool AtspiNode::implements(std::optional<bool> ObjectFacts::*known, IfaceGetter get_iface) const {
     ObjectFacts& f = facts_of(acc_.get());
-    if (!f.has_text) {
+    if (!(f.*known)) {
         if (app_->silent()) return false;
-        f.has_text = atspi_call(*app_, std::optional<bool>(), [&]() -> std::optional<bool> {
+        f.*known = atspi_call(*app_, std::optional<bool>(), [&]() -> std::optional<bool> {
             count_hidden_refresh();
-            AtspiText* t = atspi_accessible_get_text_iface(acc_.get());
-            if (t) g_object_unref(t);
-            return t != nullptr;
+            return static_cast<bool>(GRef<GObject>::adopt(get_iface(acc_.get())));
         });
     }
-    return f.has_text.value_or(false);
+    return (f.*known).value_or(false);
+}
+
+bool AtspiNode::has_text() const {
+    return implements(&ObjectFacts::has_text,
+                      [](AtspiAccessible* a) { return G_OBJECT(atspi_accessible_get_text_iface(a)); });
 }
 
 bool AtspiNode::has_editable_text() const {
-    ObjectFacts& f = facts_of(acc_.get());
-    if (!f.has_editable_text) {
-        if (app_->silent()) return false;
-        f.has_editable_text = atspi_call(*app_, std::optional<bool>(), [&]() -> std::optional<bool> {
-            count_hidden_refresh();
-            AtspiEditableText* t = atspi_accessible_get_editable_text_iface(acc_.get());
-            if (t) g_object_unref(t);
-            return t != nullptr;
-        });
-    }
-    return f.has_editable_text.value_or(false);
+    return implements(&ObjectFacts::has_editable_text,
+                      [](AtspiAccessible* a) { return G_OBJECT(atspi_accessible_get_editable_text_iface(a)); });
 }
 
 // The object itself stands for its Text interface (libatspi's interface
@@ -100,9 +85,9 @@ AtspiText* AtspiNode::text_iface() const { return has_text() ? ATSPI_TEXT(acc_.g
 std::optional<int> AtspiNode::child_count() const {
     return atspi_call(*app_, std::optional<int>(), [&]() -> std::optional<int> {
         count_hidden_refresh();
-        GError* e = nullptr;
-        int n = atspi_accessible_get_child_count(acc_.get(), &e);
-        if (!no_error(e) || n < 0) return std::nullopt;
+        GErrorPtr e;
+        int n = atspi_accessible_get_child_count(acc_.get(), e.out());
+        if (e || n < 0) return std::nullopt;
         return n;
     });
 }
@@ -110,13 +95,10 @@ std::optional<int> AtspiNode::child_count() const {
 std::optional<AtspiNode> AtspiNode::child(int index) const {
     return atspi_call(*app_, std::optional<AtspiNode>(), [&]() -> std::optional<AtspiNode> {
         count_hidden_refresh();
-        GError* e = nullptr;
-        AtspiAccessible* c = atspi_accessible_get_child_at_index(acc_.get(), index, &e);
-        if (!no_error(e) || !c) {
-            if (c) g_object_unref(c);
-            return std::nullopt;
-        }
-        return AtspiNode(GRef<AtspiAccessible>::adopt(c), app_);
+        GErrorPtr e;
+        auto c = GRef<AtspiAccessible>::adopt(atspi_accessible_get_child_at_index(acc_.get(), index, e.out()));
+        if (e || !c) return std::nullopt;
+        return AtspiNode(std::move(c), app_);
     });
 }
 
@@ -128,21 +110,17 @@ std::optional<TextSelection> AtspiNode::first_selection() const {
     AtspiText* t = text_iface();
     if (!t) return std::nullopt;
     auto first = atspi_call(*app_, std::optional<TextSelection>(), [&]() -> std::optional<TextSelection> {
-        GError* e = nullptr;
-        AtspiRange* r = atspi_text_get_selection(t, 0, &e);
-        std::optional<TextSelection> out;
-        if (no_error(e) && r) {
-            if (r->start_offset >= 0 && r->end_offset > r->start_offset) out = TextSelection{r->start_offset, r->end_offset};
-            else out = TextSelection{};
-        }
-        g_free(r);
-        return out;
+        GErrorPtr e;
+        GFreePtr<AtspiRange> r(atspi_text_get_selection(t, 0, e.out()));
+        if (e || !r) return std::nullopt;
+        if (r->start_offset >= 0 && r->end_offset > r->start_offset) return TextSelection{r->start_offset, r->end_offset};
+        return TextSelection{};
     });
     if (first) return first;
     auto n = atspi_call(*app_, std::optional<int>(), [&]() -> std::optional<int> {
-        GError* e = nullptr;
-        int v = atspi_text_get_n_selections(t, &e);
-        if (!no_error(e)) return std::nullopt;
+        GErrorPtr e;
+        int v = atspi_text_get_n_selections(t, e.out());
+        if (e) return std::nullopt;
         return v;
     });
     if (n && *n <= 0) return TextSelection{};
@@ -153,9 +131,9 @@ std::optional<int> AtspiNode::caret() const {
     AtspiText* t = text_iface();
     if (!t) return std::nullopt;
     return atspi_call(*app_, std::optional<int>(), [&]() -> std::optional<int> {
-        GError* e = nullptr;
-        int c = atspi_text_get_caret_offset(t, &e);
-        if (!no_error(e) || c < 0) return std::nullopt;
+        GErrorPtr e;
+        int c = atspi_text_get_caret_offset(t, e.out());
+        if (e || c < 0) return std::nullopt;
         return c;
     });
 }
@@ -164,12 +142,10 @@ std::optional<std::string> AtspiNode::text(int start, int end) const {
     AtspiText* t = text_iface();
     if (!t) return std::nullopt;
     return atspi_call(*app_, std::optional<std::string>(), [&]() -> std::optional<std::string> {
-        GError* e = nullptr;
-        gchar* s = atspi_text_get_text(t, start, end, &e);
-        std::optional<std::string> out;
-        if (no_error(e) && s) out = utf8_lossy(s);  // the application's bytes, not always UTF-8
-        g_free(s);
-        return out;
+        GErrorPtr e;
+        GCharPtr s(atspi_text_get_text(t, start, end, e.out()));
+        if (e || !s) return std::nullopt;
+        return utf8_lossy(s.get());  // the application's bytes, not always UTF-8
     });
 }
 
@@ -177,9 +153,9 @@ std::optional<Rect> AtspiNode::range_extents(int start, int end) const {
     AtspiText* t = text_iface();
     if (!t) return std::nullopt;
     return atspi_call(*app_, std::optional<Rect>(), [&] {
-        GError* e = nullptr;
-        AtspiRect* r = atspi_text_get_range_extents(t, start, end, ATSPI_COORD_TYPE_SCREEN, &e);
-        return take_rect(r, e);
+        GErrorPtr e;
+        RectPtr r(atspi_text_get_range_extents(t, start, end, ATSPI_COORD_TYPE_SCREEN, e.out()));
+        return rect_of(r, e);
     });
 }
 
@@ -187,28 +163,28 @@ std::optional<Rect> AtspiNode::character_extents(int offset) const {
     AtspiText* t = text_iface();
     if (!t) return std::nullopt;
     return atspi_call(*app_, std::optional<Rect>(), [&] {
-        GError* e = nullptr;
-        AtspiRect* r = atspi_text_get_character_extents(t, offset, ATSPI_COORD_TYPE_SCREEN, &e);
-        return take_rect(r, e);
+        GErrorPtr e;
+        RectPtr r(atspi_text_get_character_extents(t, offset, ATSPI_COORD_TYPE_SCREEN, e.out()));
+        return rect_of(r, e);
     });
 }
 
 // The Component interface is not asked for first: an object without it
 // fails the call, which costs the same one round trip.
 std::optional<Rect> AtspiNode::frame() const {
-    return atspi_call(*app_, std::optional<Rect>(), [&]() -> std::optional<Rect> {
-        GError* e = nullptr;
-        AtspiRect* r = atspi_component_get_extents(ATSPI_COMPONENT(acc_.get()), ATSPI_COORD_TYPE_SCREEN, &e);
-        return take_rect(r, e);
+    return atspi_call(*app_, std::optional<Rect>(), [&] {
+        GErrorPtr e;
+        RectPtr r(atspi_component_get_extents(ATSPI_COMPONENT(acc_.get()), ATSPI_COORD_TYPE_SCREEN, e.out()));
+        return rect_of(r, e);
     });
 }
 
 bool AtspiNode::set_text(const std::string& text) const {
     if (!has_editable_text()) return false;
     return atspi_call(*app_, false, [&] {
-        GError* e = nullptr;
-        gboolean ok = atspi_editable_text_set_text_contents(ATSPI_EDITABLE_TEXT(acc_.get()), text.c_str(), &e);
-        return no_error(e) && ok;
+        GErrorPtr e;
+        gboolean ok = atspi_editable_text_set_text_contents(ATSPI_EDITABLE_TEXT(acc_.get()), text.c_str(), e.out());
+        return !e && ok;
     });
 }
 

@@ -14,6 +14,7 @@
 
 #include "platform/geometry.hpp"
 #include "platform/linux/atspi_calls.hpp"
+#include "platform/linux/atspi_object_facts.hpp"
 #include "base/gobject_ref.hpp"
 
 namespace orvik::platform::linux_atspi {
@@ -59,6 +60,11 @@ public:
     bool set_text(const std::string& text) const;
 
 private:
+    // Whether the object has an interface: asked once (unless the application
+    // is silent), then known from its facts. The getter's reference is the
+    // caller's to drop.
+    using IfaceGetter = GObject* (*)(AtspiAccessible*);
+    bool implements(std::optional<bool> ObjectFacts::*known, IfaceGetter get_iface) const;
     AtspiText* text_iface() const;
     // libatspi refreshes a state set it holds without the states flag from
     // inside its cached-looking getters: one more round trip to count.

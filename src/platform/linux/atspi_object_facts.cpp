@@ -1,7 +1,5 @@
 #include "platform/linux/atspi_object_facts.hpp"
 
-#include "base/stderr_line.hpp"
-
 namespace orvik::platform::linux_atspi {
 namespace {
 
@@ -23,29 +21,11 @@ ObjectFacts& facts_of(AtspiAccessible* a) {
     return *f;
 }
 
-AtspiRoleChanges::AtspiRoleChanges() {
-    listener_ = atspi_event_listener_new(&AtspiRoleChanges::on_event, this, nullptr);
-    GError* e = nullptr;
-    if (!atspi_event_listener_register(listener_, kRoleChange, &e)) {
-        stderr_line("Failed to listen for role changes: ", e ? e->message : "unknown error");
-        g_clear_error(&e);
-        g_object_unref(listener_);
-        listener_ = nullptr;
-    }
-}
-
-AtspiRoleChanges::~AtspiRoleChanges() {
-    if (!listener_) return;
-    atspi_event_listener_deregister(listener_, kRoleChange, nullptr);
-    g_object_unref(listener_);
-}
-
-void AtspiRoleChanges::on_event(AtspiEvent* event, void*) {
-    if (event->source) {
-        if (auto* f = static_cast<ObjectFacts*>(g_object_get_qdata(G_OBJECT(event->source), facts_quark())))
-            f->role.reset();
-    }
-    g_boxed_free(ATSPI_TYPE_EVENT, event);
-}
+AtspiRoleChanges::AtspiRoleChanges()
+    : events_(kRoleChange, "role changes", [](const AtspiEvent& event) {
+          if (!event.source) return;
+          if (auto* f = static_cast<ObjectFacts*>(g_object_get_qdata(G_OBJECT(event.source), facts_quark())))
+              f->role.reset();
+      }) {}
 
 }  // namespace orvik::platform::linux_atspi

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "base/gobject_ref.hpp"
+#include "platform/linux/atspi_event_subscription.hpp"
 
 namespace orvik::platform::linux_atspi {
 
@@ -27,15 +28,11 @@ ObjectFacts& facts_of(AtspiAccessible* a);
 class AtspiRoleChanges {
 public:
     AtspiRoleChanges();
-    ~AtspiRoleChanges();
-    AtspiRoleChanges(const AtspiRoleChanges&) = delete;
-    AtspiRoleChanges& operator=(const AtspiRoleChanges&) = delete;
 
-    bool listening() const { return listener_ != nullptr; }
+    bool listening() const { return events_.listening(); }
 
 private:
-    static void on_event(AtspiEvent* event, void* self);
-    AtspiEventListener* listener_ = nullptr;
+    AtspiEventSubscription events_;
 };
 
 }  // namespace orvik::platform::linux_atspi

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 #include <string_view>
 #include <vector>
 
+#include "base/gobject_ref.hpp"
 #include "platform/linux/x11_properties.hpp"
 
 namespace orvik::platform::linux_x11 {
@@ -24,17 +26,41 @@ GtkClipboard* gtk_clipboard_of(Selection s) {
 const char* atom_name_of(Selection s) { return s == Selection::Primary ? "PRIMARY" : "CLIPBOARD"; }
 
 std::string atom_text(GdkAtom atom) {
-    gchar* name = gdk_atom_name(atom);
-    std::string out = name ? name : "";
-    g_free(name);
-    return out;
+    GCharPtr name(gdk_atom_name(atom));
+    return name ? name.get() : "";
+}
+
+// A job's share travels through GTK as a callback's user data and is taken
+// back exactly once, in the callback.
+template <class Job>
+gpointer hand_over(const std::shared_ptr<Job>& job) {
+    return new std::shared_ptr<Job>(job);
+}
+
+template <class Job>
+std::shared_ptr<Job> take_back(gpointer p) {
+    std::unique_ptr<std::shared_ptr<Job>> held(static_cast<std::shared_ptr<Job>*>(p));
+    return std::move(*held);
 }
 
 // A request that ends once: by its answer or by the time limit, whichever
 // comes first; the other is ignored.
+struct Request {
+    guint timer = 0;
+    bool finished = false;
+
+    // True the first time only; the time limit is off from then on.
+    bool end() {
+        if (finished) return false;
+        finished = true;
+        if (timer) g_source_remove(timer);
+        timer = 0;
+        return true;
+    }
+};
+
 template <class Job>
 void arm_deadline(const std::shared_ptr<Job>& job, std::chrono::milliseconds wait) {
-    auto* held = new std::shared_ptr<Job>(job);
     job->timer = g_timeout_add_full(
         G_PRIORITY_DEFAULT, static_cast<guint>(wait.count()),
         [](gpointer p) -> gboolean {
@@ -43,29 +69,19 @@ void arm_deadline(const std::shared_ptr<Job>& job, std::chrono::milliseconds wai
             j->finish();
             return G_SOURCE_REMOVE;
         },
-        held, [](gpointer p) { delete static_cast<std::shared_ptr<Job>*>(p); });
+        hand_over(job), [](gpointer p) { take_back<Job>(p); });
 }
 
-template <class Job>
-void disarm(Job& job) {
-    if (job.timer) g_source_remove(job.timer);
-    job.timer = 0;
-}
-
-struct SaveJob {
+struct SaveJob : Request {
     GtkClipboard* clipboard = nullptr;
     std::vector<GdkAtom> pending;
     ClipboardContents out;
     Clipboard::SaveDone done;
     std::size_t limit = 0;
     std::size_t total = 0;
-    guint timer = 0;
-    bool finished = false;
 
     void finish() {
-        if (finished) return;
-        finished = true;
-        disarm(*this);
+        if (!end()) return;
         keep_within(out, limit);
         auto d = std::move(done);
         d(std::move(out));
@@ -75,8 +91,7 @@ struct SaveJob {
 void fetch_next(const std::shared_ptr<SaveJob>& job);
 
 void on_contents(GtkClipboard*, GtkSelectionData* data, gpointer p) {
-    std::shared_ptr<SaveJob> job = std::move(*static_cast<std::shared_ptr<SaveJob>*>(p));
-    delete static_cast<std::shared_ptr<SaveJob>*>(p);
+    std::shared_ptr<SaveJob> job = take_back<SaveJob>(p);
     if (job->finished) return;
     const GdkAtom target = job->pending.front();
     job->pending.erase(job->pending.begin());
@@ -99,13 +114,11 @@ void on_contents(GtkClipboard*, GtkSelectionData* data, gpointer p) {
 
 void fetch_next(const std::shared_ptr<SaveJob>& job) {
     if (job->pending.empty()) return job->finish();
-    gtk_clipboard_request_contents(job->clipboard, job->pending.front(), on_contents,
-                                   new std::shared_ptr<SaveJob>(job));
+    gtk_clipboard_request_contents(job->clipboard, job->pending.front(), on_contents, hand_over(job));
 }
 
 void on_targets(GtkClipboard*, GdkAtom* atoms, gint n, gpointer p) {
-    std::shared_ptr<SaveJob> job = std::move(*static_cast<std::shared_ptr<SaveJob>*>(p));
-    delete static_cast<std::shared_ptr<SaveJob>*>(p);
+    std::shared_ptr<SaveJob> job = take_back<SaveJob>(p);
     if (job->finished) return;
     std::vector<GdkAtom> text, other;
     for (gint i = 0; atoms && i < n; ++i) {
@@ -119,16 +132,12 @@ void on_targets(GtkClipboard*, GdkAtom* atoms, gint n, gpointer p) {
     fetch_next(job);
 }
 
-struct TextJob {
+struct TextJob : Request {
     Clipboard::TextDone done;
     std::optional<std::string> text;
-    guint timer = 0;
-    bool finished = false;
 
     void finish() {
-        if (finished) return;
-        finished = true;
-        disarm(*this);
+        if (!end()) return;
         auto d = std::move(done);
         if (text) d(std::move(*text));
         else d(error("The selection's owner did not answer"));
@@ -167,7 +176,27 @@ void serve_text(GtkClipboard*, GtkSelectionData* data, guint, gpointer p) {
     }
 }
 
-void release_held(GtkClipboard*, gpointer p) { delete static_cast<Held*>(p); }
+void release_held(GtkClipboard*, gpointer p) { std::unique_ptr<Held> released(static_cast<Held*>(p)); }
+
+// On success the selection's owner keeps `held` until another owner takes over.
+bool own_selection(Selection selection, const GtkTargetEntry* entries, guint n, GtkClipboardGetFunc serve,
+                   std::unique_ptr<Held> held) {
+    if (!gtk_clipboard_set_with_data(gtk_clipboard_of(selection), entries, n, serve, release_held, held.get()))
+        return false;
+    held.release();
+    return true;
+}
+
+// The text targets GTK offers, as a table (freed with gtk_target_table_free).
+GtkTargetEntry* text_target_table(gint& n) {
+    Handle<GtkTargetList, gtk_target_list_unref> list(gtk_target_list_new(nullptr, 0));
+    gtk_target_list_add_text_targets(list.get(), 0);
+    return gtk_target_table_new_from_list(list.get(), &n);
+}
+
+Status owning_failed(Selection selection) {
+    return error(std::string("Failed to own the ") + atom_name_of(selection) + " selection");
+}
 
 }  // namespace
 
@@ -183,7 +212,7 @@ void GtkSelections::save(Selection selection, SaveDone done) {
     // One limit for the whole save: an owner that answers each format slowly
     // still cannot hold the caller for longer.
     arm_deadline(job, answer_wait_);
-    gtk_clipboard_request_targets(job->clipboard, on_targets, new std::shared_ptr<SaveJob>(job));
+    gtk_clipboard_request_targets(job->clipboard, on_targets, hand_over(job));
 }
 
 Status GtkSelections::restore(Selection selection, const ClipboardContents& contents) {
@@ -198,12 +227,9 @@ Status GtkSelections::restore(Selection selection, const ClipboardContents& cont
     entries.reserve(contents.targets.size());
     for (std::size_t i = 0; i < contents.targets.size(); ++i)
         entries.push_back(GtkTargetEntry{const_cast<gchar*>(contents.targets[i].name.c_str()), 0, static_cast<guint>(i)});
-    auto* held = new Held{contents, nullptr, {}};
-    if (!gtk_clipboard_set_with_data(cb, entries.data(), static_cast<guint>(entries.size()), serve_saved, release_held,
-                                     held)) {
-        delete held;
-        return error(std::string("Failed to own the ") + atom_name_of(selection) + " selection");
-    }
+    if (!own_selection(selection, entries.data(), static_cast<guint>(entries.size()), serve_saved,
+                       std::make_unique<Held>(Held{contents, nullptr, {}})))
+        return owning_failed(selection);
     return {};
 }
 
@@ -214,29 +240,21 @@ void GtkSelections::read_text(Selection selection, TextDone done) {
     gtk_clipboard_request_text(
         gtk_clipboard_of(selection),
         [](GtkClipboard*, const gchar* text, gpointer p) {
-            std::shared_ptr<TextJob> j = std::move(*static_cast<std::shared_ptr<TextJob>*>(p));
-            delete static_cast<std::shared_ptr<TextJob>*>(p);
+            std::shared_ptr<TextJob> j = take_back<TextJob>(p);
             if (j->finished) return;
             j->text = text ? std::string(text) : std::string();
             j->finish();
         },
-        new std::shared_ptr<TextJob>(job));
+        hand_over(job));
 }
 
 Status GtkSelections::write_text(Selection selection, std::string_view text, std::function<void()> on_served) {
-    GtkTargetList* list = gtk_target_list_new(nullptr, 0);
-    gtk_target_list_add_text_targets(list, 0);
     gint n = 0;
-    GtkTargetEntry* entries = gtk_target_table_new_from_list(list, &n);
-    gtk_target_list_unref(list);
-    auto* held = new Held{{}, std::move(on_served), std::string(text)};
-    const bool owned = gtk_clipboard_set_with_data(gtk_clipboard_of(selection), entries, static_cast<guint>(n),
-                                                   serve_text, release_held, held);
+    GtkTargetEntry* entries = text_target_table(n);
+    const bool owned = own_selection(selection, entries, static_cast<guint>(n), serve_text,
+                                     std::make_unique<Held>(Held{{}, std::move(on_served), std::string(text)}));
     gtk_target_table_free(entries, n);
-    if (!owned) {
-        delete held;
-        return error(std::string("Failed to own the ") + atom_name_of(selection) + " selection");
-    }
+    if (!owned) return owning_failed(selection);
     return {};
 }
 
@@ -258,12 +276,9 @@ std::optional<SelectionOwner> GtkSelections::owner(Selection selection) {
     };
     for (::Window at = w; at != None && at != c.root() && !(pid && name);) {
         look_at(at);
-        ::Window root = None, parent = None;
-        ::Window* children = nullptr;
-        unsigned int count = 0;
-        if (!XQueryTree(c.display(), at, &root, &parent, &children, &count)) break;
-        if (children) XFree(children);
-        at = parent;
+        auto parent = parent_window(c, at);
+        if (!parent) break;
+        at = *parent;
     }
     if (!(pid && name)) {
         auto leader = read_longs(c, w, "WM_CLIENT_LEADER", XA_WINDOW);

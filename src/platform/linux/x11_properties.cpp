@@ -2,6 +2,7 @@
 
 #include "platform/linux/x11_headers.hpp"
 #include "platform/utf8_text.hpp"
+#include "base/handle.hpp"
 
 #include <algorithm>
 
@@ -12,16 +13,15 @@ std::vector<unsigned long> read_longs(X11Connection& c, ::Window w, const char* 
     Atom actual_type = None;
     int actual_format = 0;
     unsigned long count = 0, remaining = 0;
-    unsigned char* data = nullptr;
+    Handle<unsigned char, XFree> data;
     std::vector<unsigned long> out;
     int rc = XGetWindowProperty(c.display(), w, c.atom(property), 0, 1 << 20, False, type, &actual_type,
-                                &actual_format, &count, &remaining, &data);
+                                &actual_format, &count, &remaining, data.out());
     if (rc == Success && data && actual_type == type && actual_format == 32) {
         // Xlib hands 32-bit items out as longs.
-        auto* items = reinterpret_cast<unsigned long*>(data);
+        auto* items = reinterpret_cast<unsigned long*>(data.get());
         out.assign(items, items + count);
     }
-    if (data) XFree(data);
     return out;
 }
 
@@ -47,12 +47,10 @@ std::optional<std::string> window_class(X11Connection& c, ::Window w) {
     X11ErrorTrap trap(c);
     XClassHint hint{};
     if (!XGetClassHint(c.display(), w, &hint)) return std::nullopt;
-    std::optional<std::string> out;
+    Handle<char, XFree> name(hint.res_name), app_class(hint.res_class);
+    if (!app_class) return std::nullopt;
     // Any bytes may stand in a property; the rest of the program takes text as UTF-8.
-    if (hint.res_class) out = utf8_lossy(hint.res_class);
-    if (hint.res_name) XFree(hint.res_name);
-    if (hint.res_class) XFree(hint.res_class);
-    return out;
+    return utf8_lossy(app_class.get());
 }
 
 std::optional<::Window> client_containing(X11Connection& c, ::Window w) {
@@ -64,20 +62,24 @@ std::optional<::Window> client_containing(X11Connection& c, ::Window w) {
         Atom type = None;
         int format = 0;
         unsigned long n = 0, rest = 0;
-        unsigned char* data = nullptr;
+        Handle<unsigned char, XFree> data;
         if (XGetWindowProperty(c.display(), w, wm_state, 0, 0, False, AnyPropertyType, &type, &format, &n, &rest,
-                               &data) == Success) {
-            if (data) XFree(data);
-            if (type != None) return w;
-        }
-        ::Window root = None, parent = None;
-        ::Window* children = nullptr;
-        unsigned int nchildren = 0;
-        if (!XQueryTree(c.display(), w, &root, &parent, &children, &nchildren)) return std::nullopt;
-        if (children) XFree(children);
-        w = parent;
+                               data.out()) == Success &&
+            type != None)
+            return w;
+        auto parent = parent_window(c, w);
+        if (!parent) return std::nullopt;
+        w = *parent;
     }
     return std::nullopt;
+}
+
+std::optional<::Window> parent_window(X11Connection& c, ::Window w) {
+    ::Window root = None, parent = None;
+    Handle<::Window, XFree> children;
+    unsigned int count = 0;
+    if (!XQueryTree(c.display(), w, &root, &parent, children.out(), &count)) return std::nullopt;
+    return parent;
 }
 
 }  // namespace orvik::platform::linux_x11

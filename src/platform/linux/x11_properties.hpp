@@ -31,4 +31,8 @@ std::optional<std::string> window_class(X11Connection& c, ::Window w);
 // or nullopt when `w` lies in no client (the root, a frame of the window manager).
 std::optional<::Window> client_containing(X11Connection& c, ::Window w);
 
+// The window `w` is a child of; nullopt when the server refuses to say (the
+// window is gone). Ask under an X11ErrorTrap.
+std::optional<::Window> parent_window(X11Connection& c, ::Window w);
+
 }  // namespace orvik::platform::linux_x11

@@ -2,6 +2,8 @@
 
 #include "platform/linux/x11_headers.hpp"
 
+#include "base/handle.hpp"
+
 #include <array>
 #include <thread>
 #include <utility>
@@ -11,19 +13,19 @@ namespace orvik::platform::linux_x11 {
 namespace {
 
 using Keymap = std::array<char, 32>;
+using ModifierMap = Handle<XModifierKeymap, XFreeModifiermap>;
 
 bool is_down(const Keymap& keys, unsigned code) { return keys[code / 8] & (1 << (code % 8)); }
 
 // The keycodes bound to any modifier (Shift, Lock, Control, Mod1..Mod5).
 std::array<bool, 256> modifier_keycodes(Display* d) {
     std::array<bool, 256> mods{};
-    XModifierKeymap* map = XGetModifierMapping(d);
+    ModifierMap map(XGetModifierMapping(d));
     if (!map) return mods;
     for (int i = 0; i < 8 * map->max_keypermod; ++i) {
         KeyCode k = map->modifiermap[i];
         if (k) mods[k] = true;
     }
-    XFreeModifiermap(map);
     return mods;
 }
 
@@ -60,12 +62,11 @@ void XTestKeyboard::release_held_modifiers(const std::array<bool, 256>& keep) {
     const auto mods = modifier_keycodes(d);
     Keymap keys{};
     XQueryKeymap(d, keys.data());
-    XModifierKeymap* map = XGetModifierMapping(d);
+    ModifierMap map(XGetModifierMapping(d));
     // Lock is a state, not a held key.
     std::array<bool, 256> spare = keep;
     if (map) {
         for (int i = 0; i < map->max_keypermod; ++i) spare[map->modifiermap[LockMapIndex * map->max_keypermod + i]] = true;
-        XFreeModifiermap(map);
     }
     for (unsigned code = 8; code < 256; ++code) {
         if (spare[code] || !mods[code] || !is_down(keys, code)) continue;

@@ -34,31 +34,27 @@ void on_item_activate(GtkMenuItem* item, gpointer p) {
 }  // namespace
 
 Result<bool> status_notifier_watcher_present() {
-    GError* raw = nullptr;
-    auto bus = GRef<GDBusConnection>::adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw));
-    GErrorPtr err(raw);
+    GErrorPtr err;
+    auto bus = GRef<GDBusConnection>::adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, err.out()));
     if (!bus) return Error{with_reason("no session bus: ", err.get())};
-    GVariant* answer = g_dbus_connection_call_sync(
+    GVariantPtr answer(g_dbus_connection_call_sync(
         bus.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
         g_variant_new("(s)", "org.kde.StatusNotifierWatcher"), G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, 2000,
-        nullptr, &raw);
-    err.reset(raw);
+        nullptr, err.out()));
     if (!answer) return Error{with_reason("cannot ask the session bus: ", err.get())};
     gboolean present = FALSE;
-    g_variant_get(answer, "(b)", &present);
-    g_variant_unref(answer);
+    g_variant_get(answer.get(), "(b)", &present);
     return present == TRUE;
 }
 
 AyatanaTray::AyatanaTray(std::string id, TrayIcons icons, std::function<void(const std::string&)> on_click)
     : id_(std::move(id)), icons_(std::move(icons)), on_click_(std::move(on_click)) {}
 
-AyatanaTray::~AyatanaTray() {
-    if (indicator_) g_object_unref(indicator_);
-    if (menu_) {
-        gtk_widget_destroy(menu_);
-        g_object_unref(menu_);
-    }
+AyatanaTray::~AyatanaTray() = default;
+
+void AyatanaTray::destroy_menu(GtkWidget* menu) {
+    gtk_widget_destroy(menu);
+    g_object_unref(menu);
 }
 
 Status AyatanaTray::ensure(const std::string& tooltip) {
@@ -68,23 +64,23 @@ Status AyatanaTray::ensure(const std::string& tooltip) {
         stderr_line("Tray icon not shown: ", watcher.error());
     else if (!*watcher)
         stderr_line("Tray icon not shown: ", "no StatusNotifierWatcher on the session bus");
-    indicator_ = app_indicator_new(id_.c_str(), icons_.template_name.c_str(),
-                                   APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
+    indicator_ = GRef<AppIndicator>::adopt(app_indicator_new(id_.c_str(), icons_.template_name.c_str(),
+                                                             APP_INDICATOR_CATEGORY_APPLICATION_STATUS));
     if (!indicator_) return Error{"cannot create the tray icon"};
-    if (!icons_.theme_path.empty()) app_indicator_set_icon_theme_path(indicator_, icons_.theme_path.c_str());
-    app_indicator_set_icon_full(indicator_, icons_.template_name.c_str(), tooltip.c_str());
+    AppIndicator* indicator = indicator_.get();
+    if (!icons_.theme_path.empty()) app_indicator_set_icon_theme_path(indicator, icons_.theme_path.c_str());
+    app_indicator_set_icon_full(indicator, icons_.template_name.c_str(), tooltip.c_str());
     // StatusNotifier hosts show the title as the icon's tooltip.
-    app_indicator_set_title(indicator_, tooltip.c_str());
-    app_indicator_set_status(indicator_, APP_INDICATOR_STATUS_ACTIVE);
+    app_indicator_set_title(indicator, tooltip.c_str());
+    app_indicator_set_status(indicator, APP_INDICATOR_STATUS_ACTIVE);
     return {};
 }
 
 Status AyatanaTray::set_menu(const std::vector<shell::TrayItem>& items) {
     if (!indicator_) return Error{"the tray has not been created"};
-    GtkWidget* menu = gtk_menu_new();
-    g_object_ref_sink(menu);
+    Menu menu(GTK_WIDGET(g_object_ref_sink(gtk_menu_new())));
     auto* target = new ClickTarget{&on_click_};
-    g_object_set_data_full(G_OBJECT(menu), "orvik-click-target", target,
+    g_object_set_data_full(G_OBJECT(menu.get()), "orvik-click-target", target,
                            [](gpointer p) { delete static_cast<ClickTarget*>(p); });
     for (const shell::TrayItem& item : items) {
         GtkWidget* entry = nullptr;
@@ -97,15 +93,11 @@ Status AyatanaTray::set_menu(const std::vector<shell::TrayItem>& items) {
             g_object_set_data_full(G_OBJECT(entry), kItemIdKey, g_strdup(item.id.c_str()), g_free);
             g_signal_connect(entry, "activate", G_CALLBACK(on_item_activate), target);
         }
-        gtk_menu_shell_append(GTK_MENU_SHELL(menu), entry);
+        gtk_menu_shell_append(GTK_MENU_SHELL(menu.get()), entry);
     }
-    gtk_widget_show_all(menu);
-    app_indicator_set_menu(indicator_, GTK_MENU(menu));
-    if (menu_) {
-        gtk_widget_destroy(menu_);
-        g_object_unref(menu_);
-    }
-    menu_ = menu;
+    gtk_widget_show_all(menu.get());
+    app_indicator_set_menu(indicator_.get(), GTK_MENU(menu.get()));
+    menu_ = std::move(menu);
     return {};
 }
 
@@ -113,7 +105,7 @@ Status AyatanaTray::set_icon(shell::TrayIconStyle style) {
     if (!indicator_) return Error{"the tray has not been created"};
     const std::string& name =
         style == shell::TrayIconStyle::Colour ? icons_.colour_name : icons_.template_name;
-    app_indicator_set_icon_full(indicator_, name.c_str(), app_indicator_get_title(indicator_));
+    app_indicator_set_icon_full(indicator_.get(), name.c_str(), app_indicator_get_title(indicator_.get()));
     return {};
 }
 

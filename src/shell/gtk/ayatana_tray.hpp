@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/gobject_ref.hpp"
 #include "shell/tray.hpp"
 
 typedef struct _AppIndicator AppIndicator;
@@ -32,11 +33,16 @@ public:
     Status set_icon(shell::TrayIconStyle style) override;
 
 private:
+    // A menu the tray owns: destroyed (its items with it), then let go of.
+    static void destroy_menu(GtkWidget* menu);
+    using Menu = Handle<GtkWidget, destroy_menu>;
+
     std::string id_;
     TrayIcons icons_;
     std::function<void(const std::string&)> on_click_;
-    AppIndicator* indicator_ = nullptr;
-    GtkWidget* menu_ = nullptr;
+    // The indicator goes before the menu it shows.
+    Menu menu_;
+    GRef<AppIndicator> indicator_;
 };
 
 // Whether a StatusNotifierWatcher owns its name on the session bus, or why that is unknown.

@@ -8,6 +8,7 @@
 #include "shell/gtk/app_origin.hpp"
 #include "shell/gtk/glib_guard.hpp"
 #include "shell/gtk/main_loop_jobs.hpp"
+#include "shell/gtk/script_reply.hpp"
 
 namespace orvik::gtk {
 namespace {
@@ -72,16 +73,6 @@ constexpr const char* kRelay = R"js((() => {
 
 constexpr std::size_t kWriteOnLoopBelow = 256 * 1024;
 
-void release(WebKitScriptMessageReply* reply, JSCContext* js) {
-    webkit_script_message_reply_unref(reply);
-    g_object_unref(js);
-}
-
-void return_text(WebKitScriptMessageReply* reply, JSCContext* js, const std::string& text) {
-    auto value = GRef<JSCValue>::adopt(jsc_value_new_string(js, text.c_str()));
-    webkit_script_message_reply_return_value(reply, value.get());
-}
-
 }  // namespace
 
 GtkBridge::Endpoint& GtkBridge::open_endpoint() {
@@ -95,11 +86,10 @@ GtkBridge::Endpoint& GtkBridge::open_endpoint() {
     e->content = GRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
     webkit_user_content_manager_register_script_message_handler_with_reply(e->content.get(), kHandlerName,
                                                                            kBridgeWorld);
-    WebKitUserScript* relay =
+    Handle<WebKitUserScript, webkit_user_script_unref> relay(
         webkit_user_script_new_for_world(kRelay, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kBridgeWorld, nullptr, nullptr);
-    webkit_user_content_manager_add_script(e->content.get(), relay);
-    webkit_user_script_unref(relay);
+                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kBridgeWorld, nullptr, nullptr));
+    webkit_user_content_manager_add_script(e->content.get(), relay.get());
     g_signal_connect(e->content.get(), fmt::format("script-message-with-reply-received::{}", kHandlerName).c_str(),
                      G_CALLBACK(&GtkBridge::on_script_message), e.get());
     endpoints_.push_back(std::move(e));
@@ -154,27 +144,19 @@ void GtkBridge::handle_message(Endpoint& endpoint, std::string message, WebKitSc
         if (!part) return webkit_script_message_reply_return_error_message(reply, part.error().c_str());
         return return_text(reply, js, *part);
     }
-    webkit_script_message_reply_ref(reply);
-    g_object_ref(js);
+    auto pending = std::make_shared<PendingScriptReply>(reply, js);
     BridgeOutbox& outbox = endpoint.outbox;
-    endpoint.inbox->receive(std::move(message), [reply, js, &outbox](Result<Json> result) {
-        if (!result) {
-            webkit_script_message_reply_return_error_message(reply, result.error().c_str());
-            return release(reply, js);
-        }
+    endpoint.inbox->receive(std::move(message), [pending, &outbox](Result<Json> result) {
+        if (!result) return pending->return_error(result.error());
         // Writing out a long text is left to a worker too.
         if (result->is_string() && result->get_ref<const std::string&>().size() >= kWriteOnLoopBelow) {
             auto answer = std::make_shared<Json>(std::move(*result));
             auto text = std::make_shared<std::string>();
             run_off_main_loop([answer, text] { *text = answer_json_text(*answer); },
-                              [reply, js, text, &outbox] {
-                                  return_text(reply, js, outbox.first(std::move(*text)));
-                                  release(reply, js);
-                              });
+                              [pending, text, &outbox] { pending->return_text(outbox.first(std::move(*text))); });
             return;
         }
-        return_text(reply, js, outbox.first(answer_json_text(*result)));
-        release(reply, js);
+        pending->return_text(outbox.first(answer_json_text(*result)));
     });
 }
 

@@ -23,26 +23,24 @@ GtkShell::~GtkShell() {
     shortcut_.reset();
     for (auto& [token, source] : timers_) g_source_remove(source);
     windows_.clear();
-    if (context_) g_object_unref(context_);
-    if (loop_) g_main_loop_unref(loop_);
 }
 
 void GtkShell::setup_context() {
-    context_ = webkit_web_context_new();
-    enable_web_sandbox(context_);
-    register_app_scheme(context_, &config_.assets);
-    webkit_web_context_set_cache_model(context_, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    context_ = GRef<WebKitWebContext>::adopt(webkit_web_context_new());
+    enable_web_sandbox(context_.get());
+    register_app_scheme(context_.get(), &config_.assets);
+    webkit_web_context_set_cache_model(context_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
 #ifdef ORVIK_AUTOMATION
     if (config_.automation) {
-        webkit_web_context_set_automation_allowed(context_, TRUE);
-        g_signal_connect(context_, "automation-started", G_CALLBACK(&GtkShell::on_automation_started), this);
+        webkit_web_context_set_automation_allowed(context_.get(), TRUE);
+        g_signal_connect(context_.get(), "automation-started", G_CALLBACK(&GtkShell::on_automation_started), this);
     }
 #endif
 }
 
 int GtkShell::run(const std::function<Status(GtkShell&)>& startup_hook) {
     setup_context();
-    loop_ = g_main_loop_new(nullptr, FALSE);
+    loop_ = MainLoop(g_main_loop_new(nullptr, FALSE));
     struct Start {
         GtkShell* shell;
         const std::function<Status(GtkShell&)>* hook;
@@ -53,7 +51,7 @@ int GtkShell::run(const std::function<Status(GtkShell&)>& startup_hook) {
         [](gpointer p) -> gboolean {
             auto* s = static_cast<Start*>(p);
             bool started = guarded_or(false, "the start", [&] {
-                s->shell->windows_.create(s->shell->context_, s->shell->bridge_, s->shell->config_.automation,
+                s->shell->windows_.create(s->shell->context_.get(), s->shell->bridge_, s->shell->config_.automation,
                                           s->shell->started_);
                 if (Status st = (*s->hook)(*s->shell); !st) {
                     stderr_line("Fatal: the program cannot start: ", st.error());
@@ -71,7 +69,7 @@ int GtkShell::run(const std::function<Status(GtkShell&)>& startup_hook) {
             static_cast<GtkShell*>(p)->quit(0);
             return G_SOURCE_REMOVE;
         }, this);
-    g_main_loop_run(loop_);
+    g_main_loop_run(loop_.get());
     flush_stores();
     finish_credential_writes();
     return exit_code_;
@@ -79,7 +77,7 @@ int GtkShell::run(const std::function<Status(GtkShell&)>& startup_hook) {
 
 void GtkShell::quit(int code) {
     exit_code_ = code;
-    if (loop_) g_main_loop_quit(loop_);
+    if (loop_) g_main_loop_quit(loop_.get());
 }
 
 void GtkShell::flush_stores() {
@@ -177,11 +175,10 @@ void GtkShell::on_automation_started(WebKitWebContext*, WebKitAutomationSession*
     auto* self = static_cast<GtkShell*>(p);
     unsigned major = 0, minor = 0, micro = 0;
     std::sscanf(self->config_.version.c_str(), "%u.%u.%u", &major, &minor, &micro);
-    WebKitApplicationInfo* info = webkit_application_info_new();
-    webkit_application_info_set_name(info, "orvik-ai");
-    webkit_application_info_set_version(info, major, minor, micro);
-    webkit_automation_session_set_application_info(session, info);
-    webkit_application_info_unref(info);
+    Handle<WebKitApplicationInfo, webkit_application_info_unref> info(webkit_application_info_new());
+    webkit_application_info_set_name(info.get(), "orvik-ai");
+    webkit_application_info_set_version(info.get(), major, minor, micro);
+    webkit_automation_session_set_application_info(session, info.get());
     g_signal_connect(session, "create-web-view", G_CALLBACK(&GtkShell::on_automation_create_view), self);
     // The driver owns a program it started: its session's end is the program's.
     g_signal_connect(session, "will-close", G_CALLBACK(+[](WebKitAutomationSession*, gpointer p) {

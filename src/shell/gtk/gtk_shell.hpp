@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "base/gobject_ref.hpp"
 #include "bridge/command_table.hpp"
 #include "shell/application.hpp"
 #include "shell/embedded_assets.hpp"
@@ -72,15 +73,18 @@ private:
     ShellConfig config_;
     GtkBridge bridge_;
     GtkWindowSet windows_;
-    WebKitWebContext* context_ = nullptr;
     std::map<std::string, std::shared_ptr<shell::JsonFileStore>, std::less<>> stores_;
     std::map<Token, guint> timers_;
     Token next_token_ = 1;
     std::unique_ptr<X11GlobalShortcut> shortcut_;
     shell::ActivationPolicy policy_ = shell::ActivationPolicy::Regular;
     int exit_code_ = 0;
-    GMainLoop* loop_ = nullptr;
     std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
+    // Last, so they go first of all the members, right after the windows the
+    // destructor closes: the context, then the loop.
+    using MainLoop = Handle<GMainLoop, g_main_loop_unref>;
+    MainLoop loop_;
+    GRef<WebKitWebContext> context_;
 };
 
 }  // namespace orvik::gtk

@@ -23,16 +23,12 @@ std::string sandbox_unavailable() {
                           "--unshare-uts", "--unshare-net",      "--die-with-parent",
                           "--ro-bind",     "/",                  "/",
                           "/bin/true",     nullptr};
-    char* err_raw = nullptr;
+    GCharPtr err_out;
     gint status = 0;
-    GError* error = nullptr;
+    GErrorPtr error;
     if (!g_spawn_sync(nullptr, const_cast<char**>(argv), nullptr, G_SPAWN_STDOUT_TO_DEV_NULL, nullptr, nullptr,
-                      nullptr, &err_raw, &status, &error)) {
-        std::string why = error->message;
-        g_error_free(error);
-        return why;
-    }
-    GCharPtr err_out(err_raw);
+                      nullptr, err_out.out(), &status, error.out()))
+        return error->message;
     if (!g_spawn_check_wait_status(status, nullptr)) {
         std::string why = err_out ? err_out.get() : "";
         while (!why.empty() && (why.back() == '\n' || why.back() == ' ')) why.pop_back();

@@ -31,7 +31,6 @@ WindowOpacity::WindowOpacity(GtkWindow* window, WebKitWebView* view, WebKitUserC
 
 WindowOpacity::~WindowOpacity() {
     if (handler_) g_signal_handler_disconnect(screen_, handler_);
-    if (script_) webkit_user_script_unref(script_);
 }
 
 void WindowOpacity::on_composited_changed(GdkScreen* screen, gpointer self) {
@@ -45,14 +44,11 @@ void WindowOpacity::on_composited_changed(GdkScreen* screen, gpointer self) {
 void WindowOpacity::apply(bool composited) {
     composited_ = composited;
     if (transparent_) webkit_web_view_set_background_color(view_, composited ? &kClear : &kOpaqueBackground);
-    if (script_) {
-        webkit_user_content_manager_remove_script(content_, script_);
-        webkit_user_script_unref(script_);
-    }
+    if (script_) webkit_user_content_manager_remove_script(content_, script_.get());
     const std::string source = class_script(composited);
-    script_ = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(content_, script_);
+    script_ = UserScript(webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+    webkit_user_content_manager_add_script(content_, script_.get());
     webkit_web_view_evaluate_javascript(view_, source.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 

@@ -7,6 +7,8 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include "base/handle.hpp"
+
 namespace orvik::gtk {
 
 class WindowOpacity {
@@ -28,7 +30,8 @@ private:
     WebKitUserContentManager* content_;
     bool transparent_;
     bool composited_ = true;
-    WebKitUserScript* script_ = nullptr;
+    using UserScript = Handle<WebKitUserScript, webkit_user_script_unref>;
+    UserScript script_;
     gulong handler_ = 0;
 };
 

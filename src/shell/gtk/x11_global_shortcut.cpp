@@ -1,5 +1,6 @@
 #include "shell/gtk/x11_global_shortcut.hpp"
 
+#include "base/handle.hpp"
 #include "base/stderr_line.hpp"
 #include "shell/gtk/glib_guard.hpp"
 #include "shell/gtk/x11_user_time.hpp"
@@ -22,15 +23,16 @@ Display* x_display() {
 
 unsigned int num_lock_mask(Display* dpy) {
     unsigned int mask = 0;
-    XModifierKeymap* map = XGetModifierMapping(dpy);
+    Handle<XModifierKeymap, XFreeModifiermap> map(XGetModifierMapping(dpy));
     if (!map) return 0;
     const KeyCode num = XKeysymToKeycode(dpy, XK_Num_Lock);
     for (int m = 0; m < 8; ++m)
         for (int k = 0; k < map->max_keypermod; ++k)
             if (num != 0 && map->modifiermap[m * map->max_keypermod + k] == num) mask = 1u << m;
-    XFreeModifiermap(map);
     return mask;
 }
+
+void free_keyboard(XkbDescPtr xkb) { XkbFreeKeyboard(xkb, 0, True); }
 
 // XKB's name for the place of a letter on a US keyboard (row and column).
 std::string us_key_position(char letter) {
@@ -47,13 +49,12 @@ std::string us_key_position(char letter) {
 // Latin letter in any group of the current mapping.
 int keycode_for(Display* dpy, char letter) {
     if (const std::string position = us_key_position(letter); !position.empty()) {
-        if (XkbDescPtr xkb = XkbGetMap(dpy, 0, XkbUseCoreKbd)) {
+        if (Handle<XkbDescRec, free_keyboard> xkb(XkbGetMap(dpy, 0, XkbUseCoreKbd)); xkb) {
             int found = 0;
-            if (XkbGetNames(dpy, XkbKeyNamesMask, xkb) == Success && xkb->names && xkb->names->keys) {
+            if (XkbGetNames(dpy, XkbKeyNamesMask, xkb.get()) == Success && xkb->names && xkb->names->keys) {
                 for (int k = xkb->min_key_code; k <= xkb->max_key_code && !found; ++k)
                     if (std::strncmp(xkb->names->keys[k].name, position.c_str(), XkbKeyNameLength) == 0) found = k;
             }
-            XkbFreeKeyboard(xkb, 0, True);
             if (found) return found;
         }
     }

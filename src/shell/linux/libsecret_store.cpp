@@ -4,15 +4,16 @@
 
 #include <fmt/format.h>
 
+#include "base/gobject_ref.hpp"
+
 namespace orvik::linux_shell {
 namespace {
 
 // After a failure libsecret would keep its connection to the service that
 // failed (a keyring replaced after login, a session gone stale); dropping it
 // makes the next access start afresh.
-std::string take_message(GError* e) {
+std::string take_message(const GErrorPtr& e) {
     std::string m = e ? e->message : "unknown error";
-    if (e) g_error_free(e);
     secret_service_disconnect();
     return m;
 }
@@ -55,28 +56,28 @@ public:
 private:
     static void looked_up(GObject*, GAsyncResult* result, gpointer data) {
         Loaded done = take_back<Loaded>(data);
-        GError* err = nullptr;
-        gchar* secret = secret_password_lookup_finish(result, &err);
+        GErrorPtr err;
+        Handle<gchar, secret_password_free> secret(secret_password_lookup_finish(result, err.out()));
         if (err) return done(Error{"Secret Service lookup failed: " + take_message(err)});
         if (!secret) return done(std::optional<std::string>{});
-        std::string out = secret;
-        secret_password_free(secret);
+        std::string out = secret.get();
+        secret = {};  // wiped now, not after whatever the answer sets off
         done(std::optional<std::string>{std::move(out)});
     }
 
     static void stored(GObject*, GAsyncResult* result, gpointer data) {
         Done done = take_back<Done>(data);
-        GError* err = nullptr;
-        if (!secret_password_store_finish(result, &err))
+        GErrorPtr err;
+        if (!secret_password_store_finish(result, err.out()))
             return done(Error{"Secret Service store failed: " + take_message(err)});
         done({});
     }
 
     static void cleared(GObject*, GAsyncResult* result, gpointer data) {
         Done done = take_back<Done>(data);
-        GError* err = nullptr;
+        GErrorPtr err;
         // False with no error: there was nothing to remove.
-        secret_password_clear_finish(result, &err);
+        secret_password_clear_finish(result, err.out());
         if (err) return done(Error{"Secret Service clear failed: " + take_message(err)});
         done({});
     }
