@@ -122,6 +122,9 @@ TEST_F(DesktopLoop, InsertTextPastesIntoThePreviousApplicationAndRestoresTheClip
     ShellPanelWindow window(shell);
     Panel panel(desktop(), window);
     panel.state().previous_app = "OrvikTarget";
+    // As the panel stands after a summon: shown, with its one insertion still to make.
+    panel.state().visible = true;
+    panel.state().insert_allowed = true;
     const std::string text = "r\xc3\xa9ponse \xe2\x9c\x93 \xf0\x9f\x98\x80\nline two";
     std::optional<Status> st;
     panel.insert(text, [&](Status s) { st = std::move(s); });
