@@ -1,21 +1,13 @@
 #include "http_replies.hpp"
 
+#include "base/ascii_lower.hpp"
+
 #include "connection_drop.hpp"
 #include "html.hpp"
 #include "loopback.hpp"
 #include "scripted_response.hpp"
 
 namespace orvik::devservice {
-namespace {
-
-std::string lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
-}  // namespace
-
 void reply_json(httplib::Response& res, int status, const Json& body) {
     res.status = status;
     res.set_header("Cache-Control", "no-store");
@@ -55,7 +47,7 @@ void drop_request(const httplib::Request& req, httplib::Response& res) {
 Json request_record(const httplib::Request& req) {
     Json headers = Json::object();
     for (const auto& [name, value] : req.headers) {
-        std::string key = lower(name);
+        std::string key = ascii_lower(name);
         if (key == "remote_addr" || key == "remote_port" || key == "local_addr" || key == "local_port") continue;
         if (headers.contains(key)) headers[key] = headers[key].get<std::string>() + ", " + value;
         else headers[key] = value;

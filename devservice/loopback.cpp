@@ -1,5 +1,7 @@
 #include "loopback.hpp"
 
+#include "base/ascii_lower.hpp"
+
 #include <arpa/inet.h>
 
 #include <string>
@@ -37,13 +39,6 @@ bool is_host_name(std::string_view name) {
     return !numeric_end || is_ipv4_literal(name);
 }
 
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
 }  // namespace
 
 bool is_loopback_address(std::string_view host) {
@@ -66,13 +61,13 @@ std::optional<HostHeader> parse_host_header(std::string_view value) {
         std::string literal(value.substr(1, close - 1));
         in6_addr v6{};
         if (inet_pton(AF_INET6, literal.c_str(), &v6) != 1) return std::nullopt;
-        parsed.host = lower(literal);
+        parsed.host = ascii_lower(literal);
         rest = value.substr(close + 1);
     } else {
         auto colon = value.find(':');
         std::string_view name = value.substr(0, colon);
         if (!is_host_name(name)) return std::nullopt;
-        parsed.host = lower(name);
+        parsed.host = ascii_lower(name);
         rest = colon == std::string_view::npos ? std::string_view() : value.substr(colon);
     }
     if (rest.empty()) return parsed;

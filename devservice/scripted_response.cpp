@@ -1,5 +1,7 @@
 #include "scripted_response.hpp"
 
+#include "base/ascii_lower.hpp"
+
 #include <sodium.h>
 
 #include <initializer_list>
@@ -33,12 +35,6 @@ bool header_text_ok(const std::string& s, bool name) {
     for (char c : s)
         if (c == '\r' || c == '\n' || c == '\0' || (name && (c == ':' || c == ' '))) return false;
     return true;
-}
-
-std::string lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
 }
 
 Result<ScriptStep> parse_step(const Json& v, size_t index) {
@@ -95,7 +91,7 @@ Result<ScriptedResponse> parse_scripted_response(const Json& spec) {
         for (const auto& [name, value] : h.items()) {
             if (!value.is_string() || !header_text_ok(name, true) || !header_text_ok(value.get<std::string>(), false))
                 return error("header \"" + name + "\" must be a plain name with a one-line string value");
-            std::string l = lower(name);
+            std::string l = ascii_lower(name);
             if (l == "content-length" || l == "transfer-encoding" || l == "connection")
                 return error("header \"" + name + "\" is set by the server itself");
             if (l == "content-type") r.content_type = value.get<std::string>();

@@ -1,5 +1,7 @@
 #include "platform/key_chords.hpp"
 
+#include "base/ascii_lower.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -9,12 +11,6 @@
 
 namespace orvik::platform {
 namespace {
-
-std::string lower(std::string_view s) {
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-    return out;
-}
 
 KeyChord chord(bool shift, std::string key, bool control = true) {
     KeyChord k;
@@ -40,7 +36,7 @@ constexpr std::array<BuiltIn, 17> kTerminals{{
 }};
 
 AppChords built_in(std::string_view app_name) {
-    const std::string name = lower(app_name);
+    const std::string name = ascii_lower(app_name);
     for (const BuiltIn& t : kTerminals) {
         if (t.name != name) continue;
         if (t.primary_only) return AppChords{std::nullopt, chord(true, "Insert", false), Selection::Primary};
@@ -51,9 +47,9 @@ AppChords built_in(std::string_view app_name) {
 
 const Json* user_entry(std::string_view app_name, const Json& user) {
     if (!user.is_object()) return nullptr;
-    const std::string name = lower(app_name);
+    const std::string name = ascii_lower(app_name);
     for (auto it = user.begin(); it != user.end(); ++it)
-        if (lower(it.key()) == name) return &it.value();
+        if (ascii_lower(it.key()) == name) return &it.value();
     return nullptr;
 }
 
@@ -64,7 +60,7 @@ enum class ChordRole { Copy, Paste };
 // "paste") would act there in the user's name.
 Result<KeyChord> user_chord(const std::string& text, ChordRole role) {
     KeyChord k = ORVIK_TRY(parse_key_chord(text));
-    const std::string key = lower(k.key);
+    const std::string key = ascii_lower(k.key);
     k.key = key == "insert" ? "Insert" : key;
     const bool ctrl_only = k.control && !k.shift && !k.alt && !k.super;
     const bool shift_only = !k.control && k.shift && !k.alt && !k.super;
@@ -114,7 +110,7 @@ Result<KeyChord> parse_key_chord(std::string_view text) {
             k.key = std::string(part);
             return k;
         }
-        const std::string mod = lower(part);
+        const std::string mod = ascii_lower(part);
         if (mod == "ctrl" || mod == "control") k.control = true;
         else if (mod == "shift") k.shift = true;
         else if (mod == "alt") k.alt = true;

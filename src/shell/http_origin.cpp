@@ -1,27 +1,19 @@
 #include "shell/http_origin.hpp"
 
+#include "base/ascii_lower.hpp"
+
 #include <algorithm>
 #include <cctype>
 
 #include <fmt/format.h>
 
 namespace orvik::shell {
-namespace {
-
-std::string lower(std::string_view s) {
-    std::string out(s);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-    return out;
-}
-
-}  // namespace
-
 std::optional<Origin> parse_origin(std::string_view url) {
     if (std::any_of(url.begin(), url.end(), [](unsigned char c) { return c <= 0x20 || c == 0x7f; })) return std::nullopt;
     const size_t colon = url.find("://");
     if (colon == std::string_view::npos) return std::nullopt;
     Origin o;
-    o.scheme = lower(url.substr(0, colon));
+    o.scheme = ascii_lower(url.substr(0, colon));
     if (o.scheme != "http" && o.scheme != "https") return std::nullopt;
     std::string_view rest = url.substr(colon + 3);
     std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
@@ -43,7 +35,7 @@ std::optional<Origin> parse_origin(std::string_view url) {
         port = authority.substr(c + 1);
     }
     if (host.empty()) return std::nullopt;
-    o.host = lower(host);
+    o.host = ascii_lower(host);
     if (port.empty()) {
         o.port = o.scheme == "https" ? 443 : 80;
     } else {

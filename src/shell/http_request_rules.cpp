@@ -1,19 +1,10 @@
 #include "shell/http_request_rules.hpp"
 
+#include "base/ascii_lower.hpp"
+
 #include <string>
 
 namespace orvik::shell {
-namespace {
-
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
-
-}  // namespace
-
 bool is_forbidden_request_header(std::string_view name) {
     static constexpr std::string_view kForbidden[] = {
         "accept-charset", "accept-encoding", "access-control-request-headers", "access-control-request-method",
@@ -23,7 +14,7 @@ bool is_forbidden_request_header(std::string_view name) {
         "te",             "trailer",         "transfer-encoding",              "upgrade",
         "via",
     };
-    const std::string n = lower(name);
+    const std::string n = ascii_lower(name);
     if (n.rfind("proxy-", 0) == 0 || n.rfind("sec-", 0) == 0) return true;
     for (std::string_view f : kForbidden)
         if (n == f) return true;
