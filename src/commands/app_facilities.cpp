@@ -46,6 +46,7 @@ void store_set(CommandContext& ctx, std::string key, Json value, Reply reply) {
 
 void open_url(const AppFacilities& app, CommandContext& ctx, std::string url, Reply reply) {
     if (!shell::openable_url(url)) return reply(Error{"only http, https and mailto addresses can be opened"});
+    url = shell::with_safe_mailto_fields(url);
     const auto now = std::chrono::steady_clock::now();
     const bool user_acted = now - ctx.caller.last_user_input() <= kOpenerGrace ||
                             (app.last_tray_click && now - app.last_tray_click() <= kOpenerGrace);

@@ -135,9 +135,8 @@ int main(int argc, char** argv) {
         .public_key_setting = build::kUpdatePublicKey,
         .running_version = build::kVersion,
         .install_root = where.install_root,
-        // Run from a folder the user cannot write: updates are the package manager's.
-        .managed = !where.per_user &&
-                   ::access(std::filesystem::path(where.running_binary).parent_path().c_str(), W_OK) != 0,
+        // The package manager's, a build tree's or another prefix's program announces updates only.
+        .managed = !where.per_user,
         .post = post_to_main_loop,
     });
 #ifdef ORVIK_AUTOMATION
@@ -172,7 +171,14 @@ int main(int argc, char** argv) {
                           Reply reply) { gtk::ask_dialog(gtk_window_of(parent), request, std::move(reply)); },
                 .content_protection_supported = gtk::content_protection_supported(),
                 .exit = [&shell](int code) { shell.quit(code); },
-                .relaunch = [&] { return linux_shell::relaunch_into(binary, own_argv); }},
+                // The new image starts from what is on disk: pending settings and a sign-in
+                // still on its way to the Secret Service are written first, as at quit.
+                .relaunch =
+                    [&] {
+                        shell.flush_stores();
+                        shell.finish_credential_writes();
+                        return linux_shell::relaunch_into(binary, own_argv);
+                    }},
         .http = http,
         .updater = updater,
         .tray = std::make_shared<gtk::AyatanaTray>(

@@ -14,21 +14,13 @@ std::string self_path(const char* argv0) {
     return argv0;
 }
 
-bool inside(const std::filesystem::path& file, const std::filesystem::path& folder) {
-    std::error_code ec;
-    auto dir = std::filesystem::weakly_canonical(folder, ec);
-    if (ec) return false;
-    auto rel = file.lexically_relative(dir);
-    return !rel.empty() && *rel.begin() != "..";
-}
-
 }  // namespace
 
 ProgramLocation locate_program(const char* argv0) {
     ProgramLocation l;
     l.running_binary = self_path(argv0);
     l.install_root = install_root();
-    l.per_user = inside(l.running_binary, l.install_root);
+    l.per_user = runs_from_version_folder(l.running_binary, l.install_root);
     l.entry_binary = l.per_user ? (l.install_root / "current" / "bin" / "orvik-ai").string() : l.running_binary;
     return l;
 }

@@ -57,6 +57,8 @@ inline constexpr std::string_view kSelectedTextRange = "AXSelectedTextRange";
 inline constexpr std::string_view kBoundsForRange = "AXBoundsForRange";
 inline constexpr std::string_view kFrame = "AXFrame";
 inline constexpr std::string_view kRole = "AXRole";
+// Refines the role; only "AXTerminal" is answered.
+inline constexpr std::string_view kSubrole = "AXSubrole";
 inline constexpr std::string_view kFocusedChildren = "AXFocusedChildren";
 inline constexpr std::string_view kChildren = "AXChildren";
 inline constexpr std::string_view kEditable = "AXEditable";
@@ -77,6 +79,7 @@ inline constexpr std::string_view kRoleWindow = "AXWindow";
 inline constexpr std::string_view kRoleWebArea = "AXWebArea";
 inline constexpr std::string_view kRoleDocument = "AXDocument";
 inline constexpr std::string_view kRoleScrollArea = "AXScrollArea";
+inline constexpr std::string_view kSubroleTerminal = "AXTerminal";
 }  // namespace ax
 
 }  // namespace orvik::platform

@@ -185,10 +185,20 @@ std::optional<std::string> non_empty_trimmed(std::string_view bytes) {
     return text;
 }
 
+// Another client may give its windows any class; when the captured app's pid is
+// known, only an owner with that same pid is the app.
 bool owned_by(const std::optional<SelectionOwner>& owner, const CaptureResult& captured) {
     if (!owner) return false;
-    if (owner->pid != 0 && captured.pid != 0) return owner->pid == captured.pid;
+    if (captured.pid != 0) return owner->pid == captured.pid;
     return !owner->app_name.empty() && owner->app_name == captured.app_name;
+}
+
+// A terminal is told by what it is, not by its name: Control+C sent to one whose
+// class no list knows would interrupt the user's job.
+bool is_terminal(Desktop& d, const CaptureResult& captured, const ElementRef& focused) {
+    if (is_known_terminal(captured.app_name)) return true;
+    if (captured.pid != 0 && d.workspace.runs_terminal(captured.pid)) return true;
+    return focused && attribute_as<std::string>(*focused, ax::kSubrole) == std::string(ax::kSubroleTerminal);
 }
 
 using Done = std::function<void(std::optional<std::string>)>;
@@ -300,7 +310,8 @@ void capture(Desktop& d, std::function<void(CaptureResult)> done, const Json& us
         return done(std::move(result));
     }
     const bool primary_is_theirs = owned_by(d.clipboard.owner(Which::Primary), result);
-    const std::optional<KeyChord> copy = chords_for(result.app_name, user_chords).copy;
+    std::optional<KeyChord> copy = chords_for(result.app_name, user_chords).copy;
+    if (copy && is_terminal(d, result, focused_element())) copy.reset();
     auto finish = [result = std::move(result), done = std::move(done)](std::optional<std::string> text) mutable {
         result.selected_text = std::move(text);
         done(std::move(result));

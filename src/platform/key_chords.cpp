@@ -25,8 +25,9 @@ struct BuiltIn {
     bool primary_only;      // pastes the primary selection only; has no safe copy chord
 };
 
-// Terminals: Control+Shift+C / Control+Shift+V, or Shift+Insert from the
-// primary selection for those that paste nothing else by default.
+// Terminals paste with Control+Shift+V, or with Shift+Insert from the primary
+// selection for those that paste nothing else by default. None is sent a copy
+// chord: their selection is read from the primary selection.
 constexpr std::array<BuiltIn, 17> kTerminals{{
     {"gnome-terminal", false}, {"gnome-terminal-server", false}, {"konsole", false},  {"xfce4-terminal", false},
     {"tilix", false},          {"terminator", false},            {"kitty", false},    {"alacritty", false},
@@ -40,7 +41,7 @@ AppChords built_in(std::string_view app_name) {
     for (const BuiltIn& t : kTerminals) {
         if (t.name != name) continue;
         if (t.primary_only) return AppChords{std::nullopt, chord(true, "Insert", false), Selection::Primary};
-        return AppChords{chord(true, "c"), chord(true, "v"), Selection::Clipboard};
+        return AppChords{std::nullopt, chord(true, "v"), Selection::Clipboard};
     }
     return AppChords{chord(false, "c"), chord(false, "v"), Selection::Clipboard};
 }
@@ -127,6 +128,11 @@ std::string to_string(const KeyChord& k) {
     if (k.alt) s += "alt+";
     if (k.super) s += "super+";
     return s + k.key;
+}
+
+bool is_known_terminal(std::string_view app_name) {
+    const std::string name = ascii_lower(app_name);
+    return std::any_of(kTerminals.begin(), kTerminals.end(), [&](const BuiltIn& t) { return t.name == name; });
 }
 
 AppChords chords_for(std::string_view app_name, const Json& user_chords) {

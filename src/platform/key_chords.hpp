@@ -1,7 +1,7 @@
 // Which keys copy and paste in an application. Most take Control+C and
 // Control+V; in a terminal Control+C interrupts the running job, so terminals
-// get their own chords, and those that paste only the primary selection
-// (xterm, urxvt) are pasted through it. The user may choose among the copy
+// are never sent a copy chord and get their own paste chord, and those that
+// paste only the primary selection (xterm, urxvt) are pasted through it. The user may choose among the copy
 // and paste chords per application in a file of their own (never the store,
 // which every page may write).
 #pragma once
@@ -48,5 +48,8 @@ struct AppChords {
 // The chords for `app_name`: the user's entry when it is well formed, else
 // the built-in table, else Control+C / Control+V.
 AppChords chords_for(std::string_view app_name, const Json& user_chords = Json());
+
+// A terminal by its class name, as the built-in list knows them.
+bool is_known_terminal(std::string_view app_name);
 
 }  // namespace orvik::platform

@@ -10,20 +10,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/unique_fd.hpp"
+
 namespace orvik::platform {
 namespace {
 
 constexpr const char* kNotOurs = "Only a screenshot that the program wrote can be read";
-
-struct Fd {
-    int fd = -1;
-    explicit Fd(int f) : fd(f) {}
-    ~Fd() {
-        if (fd >= 0) ::close(fd);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-};
 
 std::string resolved(const std::string& path) {
     char buf[PATH_MAX];
@@ -44,13 +36,13 @@ Result<std::string> take_screenshot_file(const std::string& path, const std::str
     const std::string home = resolved(folder);
     if (home.empty() || resolved(slash == 0 ? "/" : path.substr(0, slash)) != home) return error(kNotOurs);
 
-    Fd dir(::open(home.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (dir.fd < 0) return system_error();
+    UniqueFd dir(::open(home.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (dir.get() < 0) return system_error();
     // Non-blocking, so that a FIFO put in its place cannot hold the caller.
-    Fd file(::openat(dir.fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-    if (file.fd < 0) return errno == ELOOP ? error(kNotOurs) : system_error();
+    UniqueFd file(::openat(dir.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (file.get() < 0) return errno == ELOOP ? error(kNotOurs) : system_error();
     struct stat st {};
-    if (::fstat(file.fd, &st) != 0) return system_error();
+    if (::fstat(file.get(), &st) != 0) return system_error();
     if (!S_ISREG(st.st_mode)) return error(kNotOurs);
     if (static_cast<unsigned long long>(st.st_size) > max_bytes) return error("The screenshot file is too large");
 
@@ -58,7 +50,7 @@ Result<std::string> take_screenshot_file(const std::string& path, const std::str
     bytes.reserve(static_cast<std::size_t>(st.st_size));
     char chunk[1 << 16];
     for (;;) {
-        ssize_t got = ::read(file.fd, chunk, sizeof chunk);
+        ssize_t got = ::read(file.get(), chunk, sizeof chunk);
         if (got < 0) {
             if (errno == EINTR) continue;
             return system_error();
@@ -67,19 +59,19 @@ Result<std::string> take_screenshot_file(const std::string& path, const std::str
         bytes.append(chunk, static_cast<std::size_t>(got));
         if (bytes.size() > max_bytes) return error("The screenshot file is too large");
     }
-    ::unlinkat(dir.fd, name.c_str(), 0);
+    ::unlinkat(dir.get(), name.c_str(), 0);
     return bytes;
 }
 
 Result<int> create_screenshot_file(const std::string& folder, const std::string& name) {
     if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..")
         return error("Invalid screenshot file name");
-    Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (dir.fd < 0) return error("Failed to open " + folder + ": " + std::strerror(errno));
+    UniqueFd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (dir.get() < 0) return error("Failed to open " + folder + ": " + std::strerror(errno));
     // Unlinking removes a link itself, never what it points to.
-    if (::unlinkat(dir.fd, name.c_str(), 0) != 0 && errno != ENOENT)
+    if (::unlinkat(dir.get(), name.c_str(), 0) != 0 && errno != ENOENT)
         return error("Failed to replace " + folder + "/" + name + ": " + std::strerror(errno));
-    int fd = ::openat(dir.fd, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    int fd = ::openat(dir.get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return error("Failed to create " + folder + "/" + name + ": " + std::strerror(errno));
     return fd;
 }

@@ -21,6 +21,9 @@ public:
     virtual ~Workspace() = default;
     // nullopt when no application is in front.
     virtual std::optional<FrontmostApp> frontmost_application() = 0;
+    // Whether the process drives terminals of its own (it holds a pseudo-terminal
+    // master): Control+C there interrupts a job, whatever the app is called.
+    virtual bool runs_terminal(std::int32_t pid) = 0;
 };
 
 }  // namespace orvik::platform

@@ -10,27 +10,14 @@
 
 #include <fmt/format.h>
 
+#include "base/unique_fd.hpp"
+
 namespace orvik::shell {
 namespace {
 
 Error errno_error(std::string_view what, const std::filesystem::path& p) {
     return Error{fmt::format("{} {}: {}", what, p.string(), std::strerror(errno))};
 }
-
-class Fd {
-public:
-    explicit Fd(int fd) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-
-private:
-    int fd_;
-};
 
 }  // namespace
 
@@ -42,7 +29,7 @@ Status write_file_atomically(const std::filesystem::path& target, std::string_vi
     std::filesystem::path tmp = target;
     tmp += fmt::format(".tmp-{}", ::getpid());
     {
-        Fd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+        UniqueFd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
         if (fd.get() < 0) return errno_error("cannot create", tmp);
         const char* p = content.data();
         size_t left = content.size();
@@ -68,7 +55,7 @@ Status write_file_atomically(const std::filesystem::path& target, std::string_vi
         ::unlink(tmp.c_str());
         return e;
     }
-    Fd dir(::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd dir(::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() >= 0) ::fsync(dir.get());
     return {};
 }

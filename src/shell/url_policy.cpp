@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "base/ascii_lower.hpp"
+
 namespace orvik::shell {
 namespace {
 
@@ -65,6 +67,27 @@ bool openable_url(std::string_view url) {
     if (starts("https://")) return url.size() > 8;
     if (starts("http://")) return url.size() > 7;
     return false;
+}
+
+std::string with_safe_mailto_fields(std::string_view url) {
+    const std::size_t q = url.find('?');
+    if (ascii_lower(url.substr(0, 7)) != "mailto:" || q == std::string_view::npos) return std::string(url);
+    std::string out(url.substr(0, q));
+    char separator = '?';
+    std::string_view fields = url.substr(q + 1);
+    for (;;) {
+        const std::size_t amp = fields.find('&');
+        const std::string_view field = fields.substr(0, amp);
+        const std::string name = ascii_lower(percent_decoded(field.substr(0, field.find('='))));
+        if (name == "subject" || name == "body" || name == "cc" || name == "bcc") {
+            out += separator;
+            out += field;
+            separator = '&';
+        }
+        if (amp == std::string_view::npos) break;
+        fields.remove_prefix(amp + 1);
+    }
+    return out;
 }
 
 bool url_carries_credential(std::string_view url, std::string_view cookies) {

@@ -1,6 +1,10 @@
 #include "update/minisign.hpp"
 
 #include <sodium.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <cstdio>
@@ -87,18 +91,29 @@ Digest digest_bytes(std::span<const std::uint8_t> bytes) {
     return d;
 }
 
-Result<Digest> digest_file(const std::string& path) {
+Result<Digest> digest_fd(int fd) {
     if (!sodium_ready()) return error("libsodium failed to start");
-    std::unique_ptr<FILE, int (*)(FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
-    if (!f) return error("cannot read " + path);
     crypto_generichash_state state;
     crypto_generichash_init(&state, nullptr, 0, 64);
     std::vector<std::uint8_t> buf(1 << 16);
-    size_t n;
-    while ((n = std::fread(buf.data(), 1, buf.size(), f.get())) > 0) crypto_generichash_update(&state, buf.data(), n);
-    if (std::ferror(f.get())) return error("cannot read " + path);
+    for (off_t at = 0;;) {
+        ssize_t n = ::pread(fd, buf.data(), buf.size(), at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return error("cannot read the file to check");
+        if (n == 0) break;
+        crypto_generichash_update(&state, buf.data(), static_cast<size_t>(n));
+        at += n;
+    }
     Digest d;
     crypto_generichash_final(&state, d.data(), d.size());
+    return d;
+}
+
+Result<Digest> digest_file(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return error("cannot read " + path);
+    auto d = digest_fd(fd);
+    ::close(fd);
     return d;
 }
 

@@ -36,6 +36,8 @@ Result<Signature> parse_signature(std::string_view minisig_text);
 
 Digest digest_bytes(std::span<const std::uint8_t> bytes);
 Result<Digest> digest_file(const std::string& path);
+// The whole file behind `fd`, from its start whatever its offset (the offset is left as it was).
+Result<Digest> digest_fd(int fd);
 
 // Checks the algorithm, the key id, the file's signature and the trusted comment's;
 // answers the trusted comment, which only now may be believed.

@@ -31,22 +31,32 @@ bool inside_name(const std::string& name, fs::path& out) {
     return true;
 }
 
-// A link target stays inside when, resolved from the link's own folder by name, it never
-// climbs above the new folder's top.
-bool link_stays_inside(const fs::path& link, const std::string& target) {
+// A link target stays inside when it only ever descends from the link's own folder: a
+// chain of links (`q -> .`, `p -> q/..`) turns a `..` that looks harmless by name into a
+// step out of the folder, so no target may hold `..` at all. Our bundles hold none.
+bool link_stays_inside(const std::string& target) {
     if (target.empty() || target[0] == '/') return false;
-    int depth = 0;
-    for (const auto& part : link.parent_path()) {
-        if (!part.empty() && part != ".") ++depth;
-    }
-    for (const auto& part : fs::path(target)) {
-        if (part == "..") {
-            if (--depth < 0) return false;
-        } else if (!part.empty() && part != ".") {
-            ++depth;
-        }
-    }
+    for (const auto& part : fs::path(target))
+        if (part == "..") return false;
     return true;
+}
+
+// After unpacking, every link, followed to its end, must land inside `top`.
+Status links_resolve_inside(const fs::path& top) {
+    std::error_code ec;
+    const fs::path real_top = fs::canonical(top, ec);
+    if (ec) return error("update archive: cannot read " + top.string() + ": " + ec.message());
+    for (fs::recursive_directory_iterator it(top, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!it->is_symlink(ec)) continue;
+        const fs::path resolved = fs::weakly_canonical(it->path(), ec);
+        if (ec) return error("update archive: cannot follow link " + it->path().string() + ": " + ec.message());
+        const fs::path rel = resolved.lexically_relative(real_top);
+        if (rel.empty() || *rel.begin() == "..")
+            return error("update archive: refused link \"" + it->path().lexically_relative(top).string() +
+                         "\" pointing outside");
+    }
+    if (ec) return error("update archive: cannot read " + top.string() + ": " + ec.message());
+    return Status::success();
 }
 
 std::string archive_text(archive* a) {
@@ -69,12 +79,13 @@ Status copy_data(archive* in, archive* out, const std::string& name) {
 
 }  // namespace
 
-Status unpack_release(const fs::path& archive_path, const fs::path& into) {
+Status unpack_release(int archive_fd, const fs::path& into) {
+    if (::lseek(archive_fd, 0, SEEK_SET) != 0) return error("update archive: cannot read the download");
     Reader in(archive_read_new(), archive_read_free);
     archive_read_support_filter_zstd(in.get());
     archive_read_support_filter_none(in.get());
     archive_read_support_format_tar(in.get());
-    if (archive_read_open_filename(in.get(), archive_path.c_str(), 1 << 16) != ARCHIVE_OK)
+    if (archive_read_open_fd(in.get(), archive_fd, 1 << 16) != ARCHIVE_OK)
         return error("update archive: " + archive_text(in.get()));
     // Names are checked here and then placed under the (absolute) staging folder, so the
     // writer's own absolute-path refusal cannot be used; it still refuses `..` and
@@ -97,7 +108,7 @@ Status unpack_release(const fs::path& archive_path, const fs::path& into) {
         mode_t type = archive_entry_filetype(entry);
         if (type == AE_IFLNK) {
             const char* target = archive_entry_symlink(entry);
-            if (!target || !link_stays_inside(rel, target))
+            if (!target || !link_stays_inside(target))
                 return error("update archive: refused link \"" + name + "\" pointing outside");
         } else if (const char* hard = archive_entry_hardlink(entry)) {
             fs::path hard_rel;
@@ -119,7 +130,7 @@ Status unpack_release(const fs::path& archive_path, const fs::path& into) {
     }
     if (archive_write_close(out.get()) != ARCHIVE_OK) return error("update archive: " + archive_text(out.get()));
     if (files == 0) return error("update archive: empty");
-    return Status::success();
+    return links_resolve_inside(into);
 }
 
 Status switch_current(const fs::path& root, const std::string& version) {
@@ -135,7 +146,7 @@ Status switch_current(const fs::path& root, const std::string& version) {
     return Status::success();
 }
 
-Status install_release(const fs::path& archive, const fs::path& root, const std::string& version) {
+Status install_release(int archive_fd, const fs::path& root, const std::string& version) {
     if (auto s = prepare_version_root(root, version, "update: "); !s) return s;
 
     std::string pattern = (root / ".incoming-XXXXXX").string();
@@ -147,7 +158,7 @@ Status install_release(const fs::path& archive, const fs::path& root, const std:
         fs::remove_all(staging, ignored);
         return s;
     };
-    if (auto s = unpack_release(archive, staging); !s) return discard(s);
+    if (auto s = unpack_release(archive_fd, staging); !s) return discard(s);
     std::error_code ec;
     if (!fs::is_regular_file(staging / "bin" / "orvik-ai", ec))
         return discard(error("update archive: holds no bin/orvik-ai"));

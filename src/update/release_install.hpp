@@ -12,13 +12,14 @@
 
 namespace orvik::update {
 
-// Unpacks a tar archive (zstd, or uncompressed) into `into`, which must exist and be empty.
-// Refuses absolute names, `..`, devices, fifos and links that point outside `into`.
-Status unpack_release(const std::filesystem::path& archive, const std::filesystem::path& into);
+// Unpacks the tar archive (zstd, or uncompressed) open on `archive_fd`, from its start,
+// into `into`, which must exist and be empty. The archive is read through the descriptor
+// it was verified through, never again by name. Refuses absolute names, `..`, devices,
+// fifos, link targets holding `..`, and any link that, followed, leaves `into`.
+Status unpack_release(int archive_fd, const std::filesystem::path& into);
 
 // Unpacks into <root>/<version> (checking it holds bin/orvik-ai) and points `current` at it.
-Status install_release(const std::filesystem::path& archive, const std::filesystem::path& root,
-                       const std::string& version);
+Status install_release(int archive_fd, const std::filesystem::path& root, const std::string& version);
 
 // Points <root>/current at <root>/<version> with one rename.
 Status switch_current(const std::filesystem::path& root, const std::string& version);

@@ -1,7 +1,9 @@
 #include "update/update_download.hpp"
 
 #include <curl/curl.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <functional>
 #include <memory>
 
@@ -15,7 +17,12 @@ struct Sink {
     size_t got = 0;
     bool over = false;
     std::function<bool(const char*, size_t)> put;
+    std::stop_token stop;
 };
+
+int progress_cb(void* p, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<Sink*>(p)->stop.stop_requested() ? 1 : 0;
+}
 
 size_t write_cb(char* data, size_t, size_t n, void* p) {
     auto* sink = static_cast<Sink*>(p);
@@ -45,7 +52,13 @@ Result<long> get(const std::string& url, Sink& sink) {
     curl_easy_setopt(c.get(), CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(sink.max));
     curl_easy_setopt(c.get(), CURLOPT_WRITEFUNCTION, write_cb);
     curl_easy_setopt(c.get(), CURLOPT_WRITEDATA, &sink);
+    // The program may quit in the middle of a transfer: it is cut at the next progress call.
+    curl_easy_setopt(c.get(), CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(c.get(), CURLOPT_XFERINFOFUNCTION, progress_cb);
+    curl_easy_setopt(c.get(), CURLOPT_XFERINFODATA, &sink);
+    if (sink.stop.stop_requested()) return error("update: cancelled");
     CURLcode rc = curl_easy_perform(c.get());
+    if (rc == CURLE_ABORTED_BY_CALLBACK) return error("update: cancelled");
     if (sink.over || rc == CURLE_FILESIZE_EXCEEDED)
         return error("update: " + url + " is larger than " + std::to_string(sink.max) + " bytes");
     if (rc != CURLE_OK) return error("update: " + url + ": " + curl_easy_strerror(rc));
@@ -64,24 +77,37 @@ std::string refuse_address(const std::string& url) {
     return "update: refused insecure address " + url;
 }
 
-Result<Fetched> fetch_text(const std::string& url, size_t max_bytes) {
+Result<Fetched> fetch_text(const std::string& url, size_t max_bytes, std::stop_token stop) {
     Fetched out;
-    Sink sink{max_bytes, 0, false, [&](const char* d, size_t n) {
+    Sink sink{max_bytes, 0, false,
+              [&](const char* d, size_t n) {
                   out.body.append(d, n);
                   return true;
-              }};
+              },
+              std::move(stop)};
     auto status = get(url, sink);
     if (!status) return status.take_error();
     out.status = *status;
     return out;
 }
 
-Status download_to(const std::string& url, FILE* file, size_t max_bytes) {
-    Sink sink{max_bytes, 0, false, [&](const char* d, size_t n) { return std::fwrite(d, 1, n, file) == n; }};
+Status download_to(const std::string& url, int fd, size_t max_bytes, std::stop_token stop) {
+    bool write_failed = false;
+    auto put = [&](const char* d, size_t n) {
+        while (n > 0) {
+            ssize_t w = ::write(fd, d, n);
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) return !(write_failed = true);
+            d += w;
+            n -= static_cast<size_t>(w);
+        }
+        return true;
+    };
+    Sink sink{max_bytes, 0, false, put, std::move(stop)};
     auto status = get(url, sink);
+    if (write_failed) return error("update: cannot write the download");
     if (!status) return status.take_error();
     if (*status < 200 || *status > 299) return error("update: download answered status " + std::to_string(*status));
-    if (std::fflush(file) != 0 || std::ferror(file)) return error("update: cannot write the download");
     return Status::success();
 }
 

@@ -2,7 +2,7 @@
 // host), redirects only within HTTPS, a size cap, and a body cut short is a failure.
 #pragma once
 
-#include <cstdio>
+#include <stop_token>
 #include <string>
 
 #include "base/result.hpp"
@@ -17,8 +17,9 @@ struct Fetched {
     std::string body;
 };
 
-Result<Fetched> fetch_text(const std::string& url, size_t max_bytes);
-// Writes the body to `out`; a status outside 2xx is a failure.
-Status download_to(const std::string& url, FILE* out, size_t max_bytes);
+// A stop requested on `stop` cuts the transfer short, as a failure.
+Result<Fetched> fetch_text(const std::string& url, size_t max_bytes, std::stop_token stop = {});
+// Appends the body to the file `fd`; a status outside 2xx is a failure.
+Status download_to(const std::string& url, int fd, size_t max_bytes, std::stop_token stop = {});
 
 }  // namespace orvik::update

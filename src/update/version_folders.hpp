@@ -3,7 +3,9 @@
 // nothing for a bundle.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,5 +16,14 @@ namespace orvik::update {
 // `version` names one folder (a plain version, never a path) and `root`
 // exists, created if needed.
 Status prepare_version_root(const std::filesystem::path& root, const std::string& version, std::string_view context);
+
+// The version `<root>/current` points at, when it names one.
+std::optional<std::string> current_version(const std::filesystem::path& root);
+
+// Removes what an interrupted download or unpack left beside the versions
+// (`.download-*`, `.incoming-*`) once untouched for `min_age`, so that an
+// install still writing in another process keeps its files. Answers how many
+// were removed.
+int remove_leftovers(const std::filesystem::path& root, std::chrono::seconds min_age);
 
 }  // namespace orvik::update

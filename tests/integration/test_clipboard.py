@@ -43,18 +43,19 @@ def offered_targets_intact(test):
 class Terminal:
     """An xterm (no accessibility tree) running `command` under sh."""
 
-    def __init__(self, command):
+    def __init__(self, command, klass="XTerm"):
+        self.klass = klass
         self.folder = tempfile.mkdtemp(prefix="orvik-xterm-")
         self.pidfile = os.path.join(self.folder, "pid")
         script = f"echo $$ > {self.pidfile}; {command}"
-        self.proc = subprocess.Popen(["xterm", "-geometry", "60x10+100+120", "-fa", "", "-fn", "fixed",
+        self.proc = subprocess.Popen(["xterm", "-class", klass, "-geometry", "60x10+100+120", "-fa", "", "-fn", "fixed",
                                       "-e", "sh", "-c", script], env={**os.environ, "LC_ALL": "C.UTF-8"})
         self.xid = int(h.wait_for(lambda: self._window(), what="the xterm window"))
         self.job = int(h.wait_for(lambda: read_bytes(self.pidfile).strip() if os.path.exists(self.pidfile) else None,
                                   what="the job's pid"))
 
     def _window(self):
-        r = subprocess.run(["xdotool", "search", "--pid", str(self.proc.pid), "--class", "XTerm"],
+        r = subprocess.run(["xdotool", "search", "--pid", str(self.proc.pid), "--class", self.klass],
                            capture_output=True, text=True)
         ids = r.stdout.split()
         return ids[-1] if ids else None
@@ -112,6 +113,25 @@ class TerminalTarget(Summon):
         self.assertEqual(read_bytes(out), answer.encode(), "nothing more, no newline")
         self.assertEqual(clipboard(), OLD_CLIPBOARD)
 
+
+    def test_a_terminal_no_list_knows_gets_no_copy_chord(self):
+        # xterm under another class name: only what it is (it holds a pseudo-terminal
+        # master) says it is a terminal. Control+C would end up in the file.
+        set_clipboard(OLD_CLIPBOARD)
+        out = tempfile.mktemp(prefix="orvik-term-out-")
+        self.addCleanup(lambda: os.path.exists(out) and os.remove(out))
+        term = Terminal(f"stty raw -echo; exec cat > {out}", klass="Eterm")
+        self.addCleanup(term.close)
+        subprocess.run(["xclip", "-selection", "primary", "-i"], input=b"not the terminal's", stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=5)
+        term.activate()
+        payload = self.summon()
+        self.assertEqual(payload["name"], "Eterm")
+        self.assertIsNone(payload.get("selected_text"))
+        time.sleep(0.5)
+        self.assertEqual(read_bytes(out), b"", "no key reached the terminal")
+        self.assertTrue(term.job_alive())
+        self.assertEqual(clipboard(), OLD_CLIPBOARD)
 
     def test_key_chords_a_page_writes_into_the_store_are_never_sent(self):
         # The store is the pages' to write: Control+C as the terminal's copy key

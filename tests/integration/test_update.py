@@ -84,6 +84,10 @@ class User(h.ChildProcess):
         with open(os.path.join(folder, "store.json"), "w") as f:
             json.dump(obj, f)
 
+    def read_store(self):
+        with open(self.path(".local", "share", APP_ID, "store.json")) as f:
+            return json.load(f)
+
     def start(self):
         # Automation compiled in and allowed, so that a WebDriver can attach to this
         # process (and to what it relaunches into) without owning it.
@@ -248,6 +252,18 @@ class UpdateLoop(unittest.TestCase):
             self.assertEqual(user.current(), NEXT)
             self.assertEqual(user.versions(), sorted([VERSION, NEXT, "current"]))
             self.assertEqual(user.running_image(), os.path.join(user.root, NEXT, "bin", "orvik-ai"))
+
+            # What a page stored just before a relaunch is on disk for the new image
+            # (the store writes a moment after a change; the exec must not cut that).
+            registered = len(watcher.items)
+            app.execute("setTimeout(() => {"
+                        " window.orvik.invoke('store.set', {key: 'storedBeforeRelaunch', value: 7});"
+                        " window.orvik.invoke('process.relaunch', {}); }, 50); return null;")
+            h.wait_for(lambda: len(watcher.items) > registered, timeout=30, what="the tray item after a relaunch")
+            item = watcher.wait_item()
+            h.wait_for(lambda: item.menu() == signed_in(NEXT, CHECK), timeout=20, what="the relaunched menu")
+            self.assertEqual(user.read_store().get("storedBeforeRelaunch"), 7)
+            self.assertEqual(user.instances(), [user.process.pid])
 
             item.click("Quit")
             self.assertEqual(user.process.wait(10), 0, user.stderr())

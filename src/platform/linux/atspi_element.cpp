@@ -40,6 +40,10 @@ std::optional<AxValue> AtspiElement::node_attribute(const AtspiNode& n, std::str
         RoleFacts f{*role, has_state(s, ATSPI_STATE_EDITABLE), has_state(s, ATSPI_STATE_MULTI_LINE), n.has_text()};
         return AxValue(std::string(ax_role_for(f)));
     }
+    if (name == ax::kSubrole) {
+        if (n.role() == ATSPI_ROLE_TERMINAL) return AxValue(std::string(ax::kSubroleTerminal));
+        return std::nullopt;
+    }
     if (name == ax::kSelectedText) {
         const auto& sel = selection();
         if (!sel) return std::nullopt;

@@ -14,45 +14,21 @@
 
 extern char** environ;
 
+#include "base/unique_fd.hpp"
+
 namespace orvik::platform::linux_x11 {
 namespace {
 
 std::string system_error(int err) { return std::strerror(err); }
 
-class Fd {
-public:
-    Fd() = default;
-    explicit Fd(int fd) : fd_(fd) {}
-    Fd(Fd&& o) noexcept : fd_(o.release()) {}
-    Fd& operator=(Fd&& o) noexcept {
-        reset(o.release());
-        return *this;
-    }
-    ~Fd() { reset(); }
-    int get() const { return fd_; }
-    int release() {
-        int f = fd_;
-        fd_ = -1;
-        return f;
-    }
-    void reset(int f = -1) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = f;
-    }
-    explicit operator bool() const { return fd_ >= 0; }
-
-private:
-    int fd_ = -1;
-};
-
 struct Pipe {
-    Fd read, write;
+    UniqueFd read, write;
 };
 
 Result<Pipe> make_pipe() {
     int p[2];
     if (pipe2(p, O_CLOEXEC) != 0) return error(system_error(errno));
-    return Pipe{Fd(p[0]), Fd(p[1])};
+    return Pipe{UniqueFd(p[0]), UniqueFd(p[1])};
 }
 
 class SpawnActions {
@@ -123,7 +99,7 @@ PosixProcessRunner::PosixProcessRunner(std::chrono::milliseconds limit) : limit_
 Result<ProcessOutput> PosixProcessRunner::run(const ProcessRequest& request) {
     SigpipeBlock no_sigpipe;
     SpawnActions actions;
-    Fd in_write, out_read, err_read;
+    UniqueFd in_write, out_read, err_read;
     Pipe in_pipe, out_pipe, err_pipe;
 
     if (request.input) {
@@ -165,10 +141,10 @@ Result<ProcessOutput> PosixProcessRunner::run(const ProcessRequest& request) {
     in_write = std::move(in_pipe.write);
     out_read = std::move(out_pipe.read);
     err_read = std::move(err_pipe.read);
-    for (const Fd* f : {&in_write, &out_read, &err_read})
+    for (const UniqueFd* f : {&in_write, &out_read, &err_read})
         if (*f) set_nonblocking(f->get());
 
-    Fd exited(exit_descriptor(pid));
+    UniqueFd exited(exit_descriptor(pid));
     ProcessOutput result;
     std::string_view pending = request.input ? std::string_view(*request.input) : std::string_view();
     std::optional<std::string> failure;

@@ -1,5 +1,6 @@
 #include "platform/linux/x11_frontmost.hpp"
 
+#include "platform/linux/process_terminals.hpp"
 #include "platform/linux/x11_properties.hpp"
 
 #include <string>
@@ -34,5 +35,7 @@ std::optional<FrontmostApp> X11Workspace::frontmost_application() {
     app.window_id = std::to_string(*w);
     return app;
 }
+
+bool X11Workspace::runs_terminal(std::int32_t pid) { return linux_proc::holds_pty_master(pid); }
 
 }  // namespace orvik::platform::linux_x11

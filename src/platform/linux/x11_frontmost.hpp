@@ -13,6 +13,7 @@ class X11Workspace final : public Workspace {
 public:
     explicit X11Workspace(std::shared_ptr<X11Connection> connection);
     std::optional<FrontmostApp> frontmost_application() override;
+    bool runs_terminal(std::int32_t pid) override;
 
 private:
     std::shared_ptr<X11Connection> conn_;

@@ -334,8 +334,8 @@ protected:
 };
 
 TEST_F(ClipboardPath, PrimarySelectionOfTheCapturedAppIsReadWithoutKeysOrClipboard) {
-    // Matched by process, or by name when the owner does not say its process.
-    for (platform::SelectionOwner owner : {platform::SelectionOwner{42, "Other"}, platform::SelectionOwner{0, "Notes"}}) {
+    // Matched by process, whatever the owner's class.
+    for (platform::SelectionOwner owner : {platform::SelectionOwner{42, "Other"}}) {
         sim.primary_owner = owner;
         sim.primary = "  chosen words\n";
         sim.app_named("Notes")->selection = "would be copied";
@@ -362,6 +362,61 @@ TEST_F(ClipboardPath, PrimaryOfAnotherAppFallsBackToTheCopyChordAndRestoresInOrd
                                         "clipboard.restore old clipboard"}));
     EXPECT_EQ(r.selected_text, "copied words") << "the accessibility selection is discarded";
     EXPECT_EQ(sim.clipboard, "old clipboard");
+}
+
+// Any client can name its windows after the captured app: with the app's process
+// known, an owner that does not say its own is not the app.
+TEST_F(ClipboardPath, PrimaryOwnerWithTheAppsNameButNoProcessIsNotTheApp) {
+    for (platform::SelectionOwner owner : {platform::SelectionOwner{0, "Notes"}, platform::SelectionOwner{43, "Notes"}}) {
+        sim.primary_owner = owner;
+        sim.primary = "an unrelated client's text";
+        sim.app_named("Notes")->selection = "copied words";
+        EXPECT_EQ(run().selected_text, "copied words") << owner.pid;
+    }
+}
+
+// A terminal gets no copy chord, whatever it is called: told by a process that
+// holds a pseudo-terminal master, by a focused terminal, or by its class name.
+TEST_F(ClipboardPath, ATerminalIsNeverSentACopyChord) {
+    struct Case {
+        const char* name;
+        std::string app;
+        bool holds_pty_master;
+        bool terminal_role;
+        Json user;
+    };
+    const Case cases[] = {
+        {"unknown class, pty master", "Eterm", true, false, Json()},
+        {"unknown class, terminal role", "Eterm", false, true, Json()},
+        {"known class", "kitty", false, false, Json()},
+        {"copy chord from the user's file", "Eterm", true, false, Json{{"Eterm", {{"copy", "ctrl+shift+c"}}}}},
+    };
+    for (const Case& c : cases) {
+        sim.windows.clear();
+        sim.apps.clear();
+        sim.terminal_pids.clear();
+        sim.add_app(42, c.app);
+        sim.add_window(42, {100, 100, 800, 600}, 99, c.app);
+        sim.bring_to_front(42);
+        if (c.holds_pty_master) sim.terminal_pids.insert(42);
+        auto term = sim.element("term");
+        term->with(ax::kRole, std::string("AXStaticText"));
+        if (c.terminal_role) term->with(ax::kSubrole, std::string(ax::kSubroleTerminal));
+        sim.app_named(c.app)->element->with(ax::kFocusedUIElement, platform::ElementRef(term));
+        sim.app_named(c.app)->selection = "would be interrupted";
+        user_chords = c.user;
+        platform::CaptureResult r;
+        auto entries = entries_after([&] { r = run(); });
+        EXPECT_EQ(sim.copies, 0) << c.name;
+        EXPECT_TRUE(std::none_of(entries.begin(), entries.end(),
+                                 [](const std::string& e) { return e.rfind("keys ", 0) == 0; }))
+            << c.name;
+        EXPECT_EQ(r.selected_text, std::nullopt) << c.name;
+    }
+    // Its own primary selection is still read.
+    sim.primary_owner = platform::SelectionOwner{42, "Eterm"};
+    sim.primary = "ls -la";
+    EXPECT_EQ(run().selected_text, "ls -la");
 }
 
 TEST_F(ClipboardPath, TheCopyChordWaitsOnTimersUntilTheUserLetsGoOfTheSummonKey) {
@@ -443,9 +498,9 @@ TEST_F(ClipboardPath, EachApplicationCopiesWithItsOwnChord) {
     };
     const std::vector<Case> cases{
         {"Notes", Json(), {"keys ctrl+c"}},
-        {"kitty", Json(), {"keys ctrl+shift+c"}},
-        {"Gnome-terminal", Json(), {"keys ctrl+shift+c"}},
-        // xterm copies by selecting alone: it gets no key at all (Control+C is SIGINT there).
+        // Terminals copy by selecting alone: they get no key at all (Control+C is SIGINT there).
+        {"kitty", Json(), {}},
+        {"Gnome-terminal", Json(), {}},
         {"XTerm", Json(), {}},
         {"URxvt", Json(), {}},
         {"Notes", Json{{"NOTES", {{"copy", "ctrl+insert"}}}}, {"keys ctrl+Insert"}},
@@ -455,7 +510,7 @@ TEST_F(ClipboardPath, EachApplicationCopiesWithItsOwnChord) {
         {"Notes", Json{{"Notes", {{"copy", "ctrl+v"}}}}, {"keys ctrl+c"}},
         {"XTerm", Json{{"XTerm", {{"copy", "ctrl+super+c"}}}}, {}},
         {"kitty", Json{{"kitty", {{"copy", nullptr}}}}, {}},
-        {"kitty", Json{{"kitty", {{"copy", "ctrl++"}}}}, {"keys ctrl+shift+c"}},  // ill-formed: the built-in one
+        {"Notes", Json{{"Notes", {{"copy", "ctrl++"}}}}, {"keys ctrl+c"}},  // ill-formed: the built-in one
     };
     for (const Case& c : cases) {
         sim.windows.clear();

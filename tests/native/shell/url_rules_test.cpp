@@ -26,6 +26,18 @@ TEST(UrlOpener, OpensOnlyWebAndMailAddresses) {
     for (const Case& c : cases) EXPECT_EQ(orvik::shell::openable_url(c.url), c.ok) << c.url;
 }
 
+TEST(UrlOpener, MailAddressesKeepOnlyTheFieldsAUserSees) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"mailto:a@b.org?subject=Hi&attach=/home/u/.ssh/id_rsa&body=x", "mailto:a@b.org?subject=Hi&body=x"},
+        {"MAILTO:a@b.org?Attachment=%2Fetc%2Fpasswd", "MAILTO:a@b.org"},
+        {"mailto:a@b.org?att%61ch=~/.gnupg&cc=c@d.org&BCC=e@f.org", "mailto:a@b.org?cc=c@d.org&BCC=e@f.org"},
+        {"mailto:a@b.org?to=other@x.org&body=a%26b", "mailto:a@b.org?body=a%26b"},
+        {"mailto:a@b.org", "mailto:a@b.org"},
+        {"https://a.b/?attach=x", "https://a.b/?attach=x"},
+    };
+    for (const auto& [url, safe] : cases) EXPECT_EQ(orvik::shell::with_safe_mailto_fields(url), safe) << url;
+}
+
 TEST(HttpOrigins, OnlyConfiguredOriginsAndHttpsExceptLoopback) {
     orvik::shell::OriginPolicy policy({"https://service.orvik.ai", "http://127.0.0.1:18788"});
     struct Case {

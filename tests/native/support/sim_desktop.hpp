@@ -93,6 +93,7 @@ public:
     std::vector<platform::WindowEntry> on_screen_windows() override;
     // platform::Workspace
     std::optional<platform::FrontmostApp> frontmost_application() override;
+    bool runs_terminal(std::int32_t pid) override { return terminal_pids.count(pid) > 0; }
     // platform::Accessibility
     platform::ElementRef application(std::int32_t pid) override;
     platform::ElementRef system_wide() override;
@@ -128,6 +129,8 @@ public:
     std::vector<SimApp> apps;
     std::vector<platform::WindowEntry> windows;  // front to back
     std::optional<platform::FrontmostApp> frontmost;
+    // Processes holding a pseudo-terminal master.
+    std::set<std::int32_t> terminal_pids;
     // Overrides the frontmost app's name as the workspace reports it.
     std::optional<std::optional<std::string>> frontmost_name_override;
     SimElementRef system_wide_element;

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -50,11 +51,24 @@ void write_tar(const fs::path& path, const std::vector<Entry>& entries) {
     archive_write_free(a);
 }
 
+// The updater installs through the descriptor it verified.
+Status install_file(const fs::path& archive, const fs::path& root, const std::string& version) {
+    int fd = ::open(archive.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return error("cannot open " + archive.string());
+    Status s = install_release(fd, root, version);
+    ::close(fd);
+    return s;
+}
+
 const std::vector<Entry> kGoodTree = {
     {"bin/", AE_IFDIR, ""},
     {"bin/orvik-ai", AE_IFREG, "#!/bin/sh\necho 2.0.0\n"},
     {"share/orvik-ai/readme", AE_IFREG, "hello"},
-    {"share/orvik-ai/link", AE_IFLNK, "../orvik-ai/readme"},
+    {"share/orvik-ai/link", AE_IFLNK, "readme"},
+    {"share/orvik-ai/docs/", AE_IFDIR, ""},
+    {"share/orvik-ai/docs/link", AE_IFLNK, "sub/readme"},
+    {"share/orvik-ai/docs/sub", AE_IFLNK, "."},
+    {"share/orvik-ai/docs/readme", AE_IFREG, "docs"},
 };
 
 class ReleaseInstall : public ::testing::Test {
@@ -80,13 +94,14 @@ protected:
 
 TEST_F(ReleaseInstall, InstallsBesideTheOldVersionAndSwitchesCurrent) {
     write_tar(archive, kGoodTree);
-    auto s = install_release(archive, root, "2.0.0");
+    auto s = install_file(archive, root, "2.0.0");
     ASSERT_TRUE(s.ok()) << s.error();
     EXPECT_EQ(fs::read_symlink(root / "current"), "2.0.0");
     EXPECT_TRUE(fs::exists(root / "1.0.0" / "bin" / "orvik-ai"));
     EXPECT_EQ(test::read_file_text((root / "current" / "share/orvik-ai/link").string()), "hello");
+    EXPECT_EQ(test::read_file_text((root / "current" / "share/orvik-ai/docs/link").string()), "docs");
     // Installing the version that is now current again is refused and changes nothing.
-    EXPECT_FALSE(install_release(archive, root, "2.0.0"));
+    EXPECT_FALSE(install_file(archive, root, "2.0.0"));
     EXPECT_EQ(fs::read_symlink(root / "current"), "2.0.0");
 }
 
@@ -97,6 +112,10 @@ TEST_F(ReleaseInstall, RefusesHostileEntriesAndInstallsNothing) {
         {"leading dot-dot", {{"../evil", AE_IFREG, "x"}}},
         {"absolute link", {{"bin/sh", AE_IFLNK, "/bin/sh"}}},
         {"link climbing out", {{"share/up", AE_IFLNK, "../../.."}}},
+        {"link climbing within", {{"share/orvik-ai/up", AE_IFLNK, "../orvik-ai/readme"}}},
+        // Each link alone looks harmless by name; followed in turn they leave the folder.
+        {"chain of links", {{"q", AE_IFLNK, "."}, {"p", AE_IFLNK, "q/.."}, {"p2", AE_IFLNK, "p/.."}}},
+        {"chain of links, later half first", {{"p", AE_IFLNK, "q/.."}, {"q", AE_IFLNK, "."}}},
         {"write through a link", {{"out", AE_IFLNK, "."}, {"out/../../evil", AE_IFREG, "x"}}},
         {"character device", {{"bin/null", AE_IFCHR, ""}}},
         {"fifo", {{"bin/pipe", AE_IFIFO, ""}}},
@@ -107,7 +126,7 @@ TEST_F(ReleaseInstall, RefusesHostileEntriesAndInstallsNothing) {
         entries.insert(entries.end(), hostile.begin(), hostile.end());
         if (std::string(name) == "no program inside") entries = hostile;
         write_tar(archive, entries);
-        Status s = install_release(archive, root, "2.0.0");
+        Status s = install_file(archive, root, "2.0.0");
         ASSERT_FALSE(s) << name;
         EXPECT_NE(s.error().find(std::string(name) == "no program inside" ? "no bin/orvik-ai" : "refused"),
                   std::string::npos)
@@ -122,14 +141,14 @@ TEST_F(ReleaseInstall, RefusesCutShortOrNonArchiveAndPathLikeVersions) {
     write_tar(archive, kGoodTree);
     std::string bytes = test::read_file_text(archive.string());
     std::ofstream(archive, std::ios::binary | std::ios::trunc) << bytes.substr(0, bytes.size() / 2);
-    EXPECT_FALSE(install_release(archive, root, "2.0.0"));
+    EXPECT_FALSE(install_file(archive, root, "2.0.0"));
     expect_untouched();
     std::ofstream(archive, std::ios::binary | std::ios::trunc) << "not an archive at all";
-    EXPECT_FALSE(install_release(archive, root, "2.0.0"));
+    EXPECT_FALSE(install_file(archive, root, "2.0.0"));
     expect_untouched();
     write_tar(archive, kGoodTree);
     for (const char* version : {"../2.0.0", "current", "", "2.0.0/x"}) {
-        EXPECT_FALSE(install_release(archive, root, version)) << version;
+        EXPECT_FALSE(install_file(archive, root, version)) << version;
         expect_untouched();
     }
 }
@@ -145,7 +164,7 @@ TEST_F(ReleaseInstall, AFullDiskInstallsNothing) {
         std::signal(SIGXFSZ, SIG_IGN);
         rlimit limit{64 * 1024, 64 * 1024};
         setrlimit(RLIMIT_FSIZE, &limit);
-        Status s = install_release(archive, root, "2.0.0");
+        Status s = install_file(archive, root, "2.0.0");
         _exit(s ? 0 : s.error().find("writing") != std::string::npos ? 1 : 2);
     }
     int status = 0;

@@ -3,12 +3,20 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <algorithm>
+#include <atomic>
+#include <deque>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <thread>
 
 #include "update/release_verification.hpp"
 #include "update/updater.hpp"
+#include "update/version_folders.hpp"
 #include "support/minisign_keys.hpp"
 
 namespace orvik::update {
@@ -37,18 +45,26 @@ protected:
         bytes = test::read_file_text(bundle);
     }
     void TearDown() override {
+        stop_serving = true;
         server.stop();
         thread.join();
     }
-    Updater updater(size_t max_download = 1 << 20) {
-        return Updater(UpdaterConfig{{origin + "/api/update?target={{target}}&arch={{arch}}&current_version={{current_version}}",
-                                      origin + "/latest.json"},
-                                     keys.key_setting("vendor"), "1.0.0", root, false, max_download, 1 << 16, {}});
+    UpdaterConfig config(size_t max_download = 1 << 20) {
+        return UpdaterConfig{{origin + "/api/update?target={{target}}&arch={{arch}}&current_version={{current_version}}",
+                              origin + "/latest.json"},
+                             keys.key_setting("vendor"), "1.0.0", root, false, max_download, 1 << 16, {}};
     }
-    std::string release_json(const std::string& signer) {
-        std::string sig = keys.sign(signer, bundle, make_trusted_comment("2.0.0", "linux", "x86_64"));
-        return Json{{"version", "2.0.0"}, {"platforms", {{"linux-x86_64", {{"url", origin + "/bundle"}, {"signature", sig}}}}}}
+    Updater updater(size_t max_download = 1 << 20) { return Updater(config(max_download)); }
+    std::string release_json(const std::string& signer, const std::string& version = "2.0.0") {
+        std::string sig = keys.sign(signer, bundle, make_trusted_comment(version, "linux", "x86_64"));
+        return Json{{"version", version}, {"platforms", {{"linux-x86_64", {{"url", origin + "/bundle"}, {"signature", sig}}}}}}
             .dump();
+    }
+    std::vector<std::string> names_in_root() {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(root)) names.push_back(e.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
     }
     void serve_feed(int first_status, const std::string& latest) {
         server.Get("/api/update", [=, this](const httplib::Request& req, httplib::Response& res) {
@@ -76,6 +92,7 @@ protected:
     std::string origin, bundle, bytes;
     fs::path root;
     std::vector<std::string> queries;
+    std::atomic<bool> stop_serving{false};
 };
 
 TEST_F(UpdaterLoop, AsksTheAddressesInOrder) {
@@ -111,6 +128,134 @@ TEST_F(UpdaterLoop, InstallsAGenuineReleaseAndSwitchesCurrent) {
     Status s = u.install(**found);
     ASSERT_TRUE(s.ok()) << s.error();
     EXPECT_EQ(fs::read_symlink(root / "current"), "2.0.0");
+    // The download had no name to leave behind.
+    EXPECT_EQ(names_in_root(), (std::vector<std::string>{"1.0.0", "2.0.0", "current"}));
+}
+
+// Running 1.0.0 with 2.0.0 installed and waiting for a restart: an offer must be newer
+// than both, or it would download again at every check, or move `current` backwards.
+TEST_F(UpdaterLoop, OffersOnlyWhatIsNewerThanTheInstalledVersionToo) {
+    fs::create_directories(root / "2.0.0" / "bin");
+    fs::remove(root / "current");
+    fs::create_directory_symlink("2.0.0", root / "current");
+    std::string feed;
+    int downloads = 0;
+    serve_feed(500, "-");
+    server.Get("/latest.json", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content(feed, "application/json");
+    });
+    server.Get("/bundle", [&](const httplib::Request&, httplib::Response& res) {
+        ++downloads;
+        res.set_content(bytes, "application/zstd");
+    });
+    for (const char* version : {"2.0.0", "1.5.0", "1.0.0"}) {
+        feed = release_json("vendor", version);
+        auto none = updater().find_release();
+        ASSERT_TRUE(none) << version << ": " << none.error();
+        EXPECT_FALSE(none->has_value()) << version;
+        // Asked to install it anyway (found before `current` moved), nothing is fetched.
+        Status refused = updater().install(Release{version, "", "", origin + "/bundle", "sig"});
+        ASSERT_FALSE(refused) << version;
+        EXPECT_NE(refused.error().find("is not newer than the"), std::string::npos) << refused.error();
+    }
+    EXPECT_EQ(downloads, 0);
+    EXPECT_EQ(fs::read_symlink(root / "current"), "2.0.0");
+    feed = release_json("vendor", "2.0.1");
+    auto found = updater().find_release();
+    ASSERT_TRUE(found && found->has_value());
+    EXPECT_EQ((*found)->version, "2.0.1");
+}
+
+TEST_F(UpdaterLoop, AProgramOutsideAVersionFolderAnnouncesOnly) {
+    serve_feed(500, release_json("vendor"));
+    UpdaterConfig c = config();
+    c.managed = true;
+    Updater u(std::move(c));
+    auto found = u.find_release();
+    ASSERT_TRUE(found && found->has_value());
+    Status refused = u.install(**found);
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.error().find("only a per-user install updates itself"), std::string::npos) << refused.error();
+    expect_untouched();
+}
+
+// Quitting in the middle of a download: the transfer is cut and the worker joined before
+// the updater goes, and what the worker posted on its way out reports nothing.
+TEST_F(UpdaterLoop, GoingAwayCutsTheDownloadAndWaitsForTheWorker) {
+    serve_feed(500, release_json("vendor"));
+    std::atomic<bool> sending{false}, client_gone{false};
+    server.Get("/bundle", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_content_provider(bytes.size(), "application/zstd",
+                                 [&](size_t offset, size_t, httplib::DataSink& sink) {
+                                     if (offset == 0) {
+                                         sending = true;
+                                         return sink.write(bytes.data(), 1);
+                                     }
+                                     // The rest never comes: only the client going ends it.
+                                     if (!sink.is_writable()) client_gone = true;
+                                     std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                                     return !client_gone && !stop_serving;
+                                 });
+    });
+    std::mutex m;
+    std::deque<std::function<void()>> posted;
+    auto run_posted = [&] {
+        for (;;) {
+            std::function<void()> f;
+            {
+                std::lock_guard lock(m);
+                if (posted.empty()) return;
+                f = std::move(posted.front());
+                posted.pop_front();
+            }
+            f();
+        }
+    };
+    bool reported = false;
+    {
+        UpdaterConfig c = config();
+        c.post = [&](std::function<void()> f) {
+            std::lock_guard lock(m);
+            posted.push_back(std::move(f));
+        };
+        Updater u(std::move(c));
+        std::optional<Result<Json>> checked;
+        u.check([&](Result<Json> r) { checked = std::move(r); });
+        for (int i = 0; i < 2000 && !checked; ++i) {
+            run_posted();
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        ASSERT_TRUE(checked && *checked);
+        u.download_and_install([&](Status) { reported = true; });
+        while (!sending) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    run_posted();
+    EXPECT_FALSE(reported);
+    // Without the cut the transfer would go on until curl's own 60 s stall limit.
+    for (int i = 0; i < 2000 && !client_gone; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(client_gone);
+    expect_untouched();
+}
+
+TEST(UpdaterLeftovers, RemovesWhatAnInterruptedInstallLeftOnceItIsOld) {
+    test::MinisignKeys tmp;
+    const fs::path root = fs::path(tmp.dir()) / "lib";
+    fs::create_directories(root / "1.0.0" / "bin");
+    fs::create_directories(root / ".incoming-old1" / "bin");
+    std::ofstream(root / ".incoming-old1" / "bin" / "orvik-ai") << "half";
+    std::ofstream(root / ".download-old2") << "half";
+    fs::create_directories(root / ".incoming-new3");
+    std::ofstream(root / ".download-new4") << "still coming";
+    std::ofstream(root / ".hidden-old5") << "not ours";
+    const time_t hours_ago = std::time(nullptr) - 2 * 3600;
+    const utimbuf old{hours_ago, hours_ago};
+    for (const char* name : {".incoming-old1", ".download-old2", ".hidden-old5", "1.0.0"})
+        ASSERT_EQ(::utime((root / name).c_str(), &old), 0) << name;
+    EXPECT_EQ(remove_leftovers(root, Updater::kLeftoverAge), 2);
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(root)) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{".download-new4", ".hidden-old5", ".incoming-new3", "1.0.0"}));
 }
 
 // Every refusal at the download and signature steps, through the whole install: each

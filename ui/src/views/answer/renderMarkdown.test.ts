@@ -101,6 +101,8 @@ describe("sanitising", () => {
     ["[a](/relative)", "<p><a>a</a></p>\n"],
     ["![i](data:image/png;base64,AAAA)", '<p><img alt="i"></p>\n'],
     ["<a href='mailto:ada@example.org' onclick='x()' class='fixed'>m</a>", '<p><a href="mailto:ada@example.org">m</a></p>\n'],
+    ["[m](mailto:ada@example.org?subject=Hi&attach=/home/ada/.ssh/id_rsa&Att%61chment=x&body=b)", '<p><a href="mailto:ada@example.org?subject=Hi&amp;body=b">m</a></p>\n'],
+    ["[m](mailto:ada@example.org?attach=~/.gnupg)", '<p><a href="mailto:ada@example.org">m</a></p>\n'],
     ["<div style='position:fixed'><iframe src='https://example.org'></iframe>text</div>", "text"],
     ["```js\nx\n```", '<pre><code class="language-js">x\n</code></pre>\n'],
     ["<code class='fixed inset-0'>c</code>", "<p><code>c</code></p>\n"],

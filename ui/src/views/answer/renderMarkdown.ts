@@ -5,6 +5,7 @@ import DOMPurify from "dompurify";
 import { Lexer, Marked, Parser, type Links, type Token, type TokensList } from "marked";
 import { timed } from "../../services/pageTiming";
 import { FastTokenizer } from "./fastLexerRules";
+import { withSafeMailtoFields } from "./mailtoFields";
 
 const markdown = new Marked({ gfm: true, breaks: false, pedantic: false, async: false });
 // The same tokens as marked's own, from rules that WebKit runs fast.
@@ -28,6 +29,7 @@ purifier.addHook("uponSanitizeAttribute", (node, data) => {
   const name = data.attrName;
   if (name === "href" || name === "src") {
     if (!SAFE_URL.test(data.attrValue.replace(/[\s\u0000-\u001f]/g, ""))) data.keepAttr = false;
+    else data.attrValue = withSafeMailtoFields(data.attrValue);
     return;
   }
   // Classes could restyle or overlay the panel; only a code block's language stays.
