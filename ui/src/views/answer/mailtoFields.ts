@@ -14,6 +14,6 @@ export function withSafeMailtoFields(url: string): string {
   const kept = url
     .slice(query + 1)
     .split("&")
-    .filter((field) => SHOWN_FIELDS.has(percentDecoded(field.split("=", 1)[0]).toLowerCase()));
+    .filter((field) => SHOWN_FIELDS.has(percentDecoded(field.split("=", 1)[0] ?? "").toLowerCase()));
   return url.slice(0, query) + (kept.length > 0 ? `?${kept.join("&")}` : "");
 }
