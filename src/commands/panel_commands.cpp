@@ -20,6 +20,7 @@ void screenshot_captured_window(Panel& panel, const WindowScreenshots& screensho
     auto last = panel.last_capture();
     if (!last || last->window_id.empty() || last->window_id != window_id)
         return reply(Error{"Only the window of the last capture can be captured"});
+    if (last->is_password_field) return reply(Error{platform::kPasswordFieldsLeftAlone});
     auto write = screenshots.read(window_id);
     if (!write) return reply(write.take_error());
     screenshots.off_main_loop([write = std::move(*write)]() -> Result<Json> { return Json(ORVIK_TRY(write())); },

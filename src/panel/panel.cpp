@@ -66,6 +66,7 @@ Json app_focused_payload(const platform::CaptureResult& c) {
     p["name"] = c.app_name;
     p["selected_text"] = c.selected_text ? Json(*c.selected_text) : Json(nullptr);
     p["is_input_focused"] = c.is_input_focused;
+    p["is_password_field"] = c.is_password_field;
     return p;
 }
 
@@ -208,6 +209,9 @@ void Panel::insert(std::string text, std::function<void(Status)> done) {
         std::lock_guard g(state_.previous_app_lock);
         previous = state_.previous_app;
         if (state_.last_capture) previous_window = state_.last_capture->window_id;
+        // The answer stays in the panel: the panel is not hidden for it.
+        if (state_.last_capture && state_.last_capture->is_password_field)
+            return done(insertion_failure(platform::kPasswordFieldsLeftAlone));
     }
     // Without an application to go back to, the paste would land in the panel
     // itself: nothing is touched and the answer stays where it is.

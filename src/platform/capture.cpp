@@ -119,12 +119,20 @@ std::optional<std::string> selected_text_of(const ElementRef& focused) {
     return text;
 }
 
-// The anchor from the focused element's selection, caret or frame, else the pointer.
+bool is_password_field(const ElementRef& focused) {
+    return focused && attribute_as<std::string>(*focused, ax::kRole) == std::string(ax::kRoleSecureTextField);
+}
+
+// The anchor from the focused element's selection, caret or frame, else the
+// pointer. A password field gives its frame only: where its caret or selection
+// ends tells the password's length.
 std::optional<Rect> read_anchor(Desktop& d, const ElementRef& focused) {
     if (!focused) return std::nullopt;
     std::optional<Rect> anchor;
     bool final = false;
-    if (auto bounds = attribute_as<Rect>(*focused, ax::kSelectionBounds); usable_rect(bounds)) {
+    const bool password = is_password_field(focused);
+    if (auto bounds = password ? std::nullopt : attribute_as<Rect>(*focused, ax::kSelectionBounds);
+        usable_rect(bounds)) {
         anchor = bounds;
         final = !at_origin(*bounds);
     }
@@ -134,7 +142,7 @@ std::optional<Rect> read_anchor(Desktop& d, const ElementRef& focused) {
             final = true;
         }
     };
-    if (!final) {
+    if (!final && !password) {
         if (auto range = focused->attribute(ax::kSelectedTextRange)) {
             accept(as_rect(focused->parameterized_attribute(ax::kBoundsForRange, *range)));
         }
@@ -304,6 +312,11 @@ void capture(Desktop& d, std::function<void(CaptureResult)> done, const Json& us
     }
     result.anchor = anchor;
 
+    if (is_password_field(focused_element())) {
+        result.is_input_focused = true;
+        result.is_password_field = true;
+        return done(std::move(result));
+    }
     if (focus_is_in_input(focused_element())) {
         result.is_input_focused = true;
         if (selection_read) result.selected_text = selected_text_of(focused_element());

@@ -21,7 +21,13 @@ struct CaptureResult {
     std::optional<std::string> selected_text;  // never empty when present
     std::int32_t pid = 0;                      // 0 when no window was chosen
     bool is_input_focused = false;
+    // The focus is in a password field: nothing of it is read (not even its
+    // selection, whose length would tell), and nothing is pasted or shot there.
+    bool is_password_field = false;
 };
+
+// What the panel says where it leaves a password field alone.
+inline constexpr const char* kPasswordFieldsLeftAlone = "Password fields are left alone";
 
 // Never fails: every failed platform call falls back to a smaller result.
 // `done` runs once, on the main loop (at once when nothing had to be waited

@@ -88,13 +88,33 @@ class InputPath(Summon):
         self.target.command("select textview 0 5")
         sel = self.target.rect("selection-rect")
         payload = self.summon()
-        self.assertEqual(list(payload), ["pid", "window_id", "name", "selected_text", "is_input_focused"])
+        self.assertEqual(list(payload), ["pid", "window_id", "name", "selected_text", "is_input_focused",
+                                         "is_password_field"])
         self.assertEqual(payload, {"pid": self.target.pid, "window_id": str(self.target.xid), "name": "OrvikTarget",
-                                   "selected_text": "First", "is_input_focused": True})
+                                   "selected_text": "First", "is_input_focused": True, "is_password_field": False})
         # The bottom edge 5 points above the selection, the left edges aligned.
         panel_settles_at(sel[0], lambda g: g[1] + g[3] - (sel[1] - 5), f"the panel above {sel}")
         self.assertEqual(clipboard(), OLD_CLIPBOARD)
         self.assertEqual(self.events(), ["app_focused"])
+
+    def test_a_password_entry_is_left_alone(self):
+        # GTK gives bullets for a hidden entry's text, which still tell the length.
+        set_clipboard(OLD_CLIPBOARD)
+        self.target.set_text("entry", "hunter2secret")
+        self.target.command("hidden entry 1")
+        self.target.command("select entry 0 13")
+        payload = self.summon()
+        self.assertEqual((payload["is_input_focused"], payload["is_password_field"], payload["selected_text"]),
+                         (True, True, None))
+        h.wait_for(lambda: "Password fields are left alone" in self.app.execute("return document.body.innerText;"),
+                   what="the panel to say why")
+        self.app.screenshot("panel-password-field", "Orvik AI")
+        self.assertEqual(self.invoke("window.screenshot", {"windowId": str(self.target.xid)}),
+                         {"error": "Password fields are left alone"})
+        self.assertEqual(self.invoke("insert_text", {"text": "not here"}), {"error": "Password fields are left alone"})
+        self.assertIsNotNone(panel_geometry(), "the answer stays in the panel")
+        self.assertEqual(self.target.text_of("entry"), "hunter2secret")
+        self.assertEqual(clipboard(), OLD_CLIPBOARD)
 
     def test_summon_key_while_shown_hides_the_panel_and_gives_the_focus_back(self):
         self.target.command("caret entry 0")

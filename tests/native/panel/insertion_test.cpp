@@ -95,6 +95,18 @@ TEST_F(InsertText, WithoutARecordedAppNothingIsTouchedAndTheAnswerStaysInThePane
     }
 }
 
+TEST_F(InsertText, APasswordFieldGetsNothingAndTheAnswerStaysInThePanel) {
+    state.last_capture->is_input_focused = true;
+    state.last_capture->is_password_field = true;
+    ::testing::internal::CaptureStderr();
+    Status s = insert("hunter2");
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(s.error(), "Password fields are left alone");
+    EXPECT_TRUE(journal.entries.empty()) << "not hidden, no clipboard, no keys";
+    EXPECT_TRUE(main.visible);
+    EXPECT_TRUE(sim.pastes.empty());
+}
+
 TEST_F(InsertText, AWindowThatIsGoneGetsNoPasteAndTheClipboardBack) {
     sim.windows.erase(sim.windows.begin());
     ::testing::internal::CaptureStderr();

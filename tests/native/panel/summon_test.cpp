@@ -81,7 +81,7 @@ TEST_F(Summon, ShowsPlacesFocusesThenSendsAppFocused) {
     EXPECT_EQ(journal.entries.front(), "accessibility_trusted") << "permission checked first, without a prompt";
     ASSERT_EQ(app.events.size(), 1u);
     EXPECT_EQ(app.events[0].payload.dump(),
-              R"({"pid":42,"window_id":"99","name":"Notes","selected_text":"hi","is_input_focused":true})");
+              R"({"pid":42,"window_id":"99","name":"Notes","selected_text":"hi","is_input_focused":true,"is_password_field":false})");
     EXPECT_TRUE(state.visible);
     EXPECT_EQ(state.previous_app, "Notes");
     ASSERT_TRUE(panel.last_capture());
@@ -114,7 +114,7 @@ TEST_F(Summon, WithoutAWindowThePayloadSaysUnknown) {
     sim.windows.clear();
     press();
     EXPECT_EQ(app.events.at(0).payload.dump(),
-              R"({"pid":0,"window_id":"","name":"unknown","selected_text":null,"is_input_focused":false})");
+              R"({"pid":0,"window_id":"","name":"unknown","selected_text":null,"is_input_focused":false,"is_password_field":false})");
     EXPECT_EQ(state.previous_app, "unknown");
 }
 

@@ -211,13 +211,28 @@ TEST_F(Capture, EditableFocusKeepsTheSelectionAndLeavesTheClipboardAlone) {
     EXPECT_EQ(sim.copies, 0);
 }
 
-TEST_F(Capture, SecureTextFieldWithSettableValueIsAnInput) {
+// Nothing of a password field is read: not its text, not where its selection or
+// caret ends (that tells the length); it is placed by its frame.
+TEST_F(Capture, APasswordFieldIsAnInputOfWhichNothingIsRead) {
     auto secure = sim.element("secure");
-    secure->with(ax::kRole, std::string(ax::kRoleSecureTextField)).settable(ax::kValue);
+    secure->with(ax::kRole, std::string(ax::kRoleSecureTextField))
+        .with(ax::kSelectedText, std::string("hunter2secret"))
+        .with(ax::kSelectionBounds, Rect{300, 200, 60, 16})
+        .with(ax::kSelectedTextRange, std::string("0-13"))
+        .with(ax::kFrame, Rect{250, 190, 200, 30})
+        .settable(ax::kValue);
+    secure->parameterized[std::string(ax::kBoundsForRange)] = Rect{300, 200, 60, 16};
     focus(secure);
     auto r = run();
     EXPECT_TRUE(r.is_input_focused);
+    EXPECT_TRUE(r.is_password_field);
+    EXPECT_EQ(r.selected_text, std::nullopt);
+    EXPECT_EQ(r.anchor, (Rect{250, 190, 200, 30}));
+    for (auto name : {ax::kSelectedText, ax::kSelectionBounds, ax::kSelectedTextRange})
+        EXPECT_FALSE(secure->attributes_read.count(std::string(name))) << name;
+    EXPECT_TRUE(secure->parameters_seen.empty());
     EXPECT_EQ(sim.clipboard_reads, 0);
+    EXPECT_EQ(sim.copies, 0);
 }
 
 TEST_F(Capture, WebAreaWhoseSecondChildIsATextFieldIsAnInput) {

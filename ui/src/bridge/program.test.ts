@@ -13,19 +13,24 @@ describe("app_focused", () => {
     [
       "a full payload",
       { pid: 42, window_id: "99", name: "Notes", selected_text: "hi", is_input_focused: false },
-      { pid: 42, windowId: "99", name: "Notes", selectedText: "hi", isInputFocused: false },
+      { pid: 42, windowId: "99", name: "Notes", selectedText: "hi", isInputFocused: false, isPasswordField: false },
     ],
     [
       "a numeric window id and an empty selection",
       { pid: 1, window_id: 7, name: "x", selected_text: "", is_input_focused: true },
-      { pid: 1, windowId: "7", name: "x", selectedText: null, isInputFocused: true },
+      { pid: 1, windowId: "7", name: "x", selectedText: null, isInputFocused: true, isPasswordField: false },
     ],
     [
       "members of the wrong types",
       { pid: "1", window_id: null, name: 3, selected_text: 5, is_input_focused: "no" },
-      { pid: 0, windowId: "", name: "", selectedText: null, isInputFocused: true },
+      { pid: 0, windowId: "", name: "", selectedText: null, isInputFocused: true, isPasswordField: false },
     ],
-    ["no payload at all", null, { pid: 0, windowId: "", name: "", selectedText: null, isInputFocused: true }],
+    [
+      "a password field",
+      { pid: 3, window_id: "8", name: "Login", selected_text: null, is_input_focused: true, is_password_field: true },
+      { pid: 3, windowId: "8", name: "Login", selectedText: null, isInputFocused: true, isPasswordField: true },
+    ],
+    ["no payload at all", null, { pid: 0, windowId: "", name: "", selectedText: null, isInputFocused: true, isPasswordField: false }],
   ])("checks %s once, at the edge", (_, payload, expected) => {
     expect(parseAppFocused(payload)).toEqual(expected);
   });
@@ -37,7 +42,7 @@ describe("app_focused", () => {
     window.__orvik!.dispatch("app_focused", { name: "Notes", window_id: "5" });
     stop();
     window.__orvik!.dispatch("app_focused", { name: "later" });
-    expect(seen).toEqual([{ pid: 0, windowId: "5", name: "Notes", selectedText: null, isInputFocused: true }]);
+    expect(seen).toEqual([{ pid: 0, windowId: "5", name: "Notes", selectedText: null, isInputFocused: true, isPasswordField: false }]);
   });
 
   it("gives the theme text unchanged and anything else as empty", () => {

@@ -79,6 +79,8 @@ export interface AppFocused {
   selectedText: string | null;
   /** Without the member the panel assumes an input, so insertion stays offered. */
   isInputFocused: boolean;
+  /** A password field: nothing of it was read, and nothing is inserted or shot there. */
+  isPasswordField: boolean;
 }
 
 export function parseAppFocused(payload: unknown): AppFocused {
@@ -90,6 +92,7 @@ export function parseAppFocused(payload: unknown): AppFocused {
     name: typeof p.name === "string" ? p.name : "",
     selectedText: typeof selected === "string" && selected !== "" ? selected : null,
     isInputFocused: typeof p.is_input_focused === "boolean" ? p.is_input_focused : true,
+    isPasswordField: p.is_password_field === true,
   };
 }
 

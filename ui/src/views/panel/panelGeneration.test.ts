@@ -5,6 +5,7 @@ import { errorReports } from "../../test/analyticsConfig";
 import { eventually, realDelay } from "../../test/eventually";
 import { customEvents } from "../../test/panelNative";
 import { gate, type ServiceAnswer } from "../../test/scriptedService";
+import { PASSWORD_FIELDS_LEFT_ALONE } from "./panelModel";
 import { CREDENTIAL, usePanelModelKit } from "./panelModel.testkit";
 
 const panel = usePanelModelKit();
@@ -19,6 +20,29 @@ async function ask(prompt: string) {
 }
 
 const generateBodies = () => panel.service.requestsTo("/api/generate").map((request) => JSON.parse(request.body));
+
+describe("over a password field", () => {
+  it("says it is left alone, answers in the panel and sends no screenshot", async () => {
+    await panel.start();
+    panel.model.summon(
+      parseAppFocused({ name: "login", window_id: "42", selected_text: "••••", is_input_focused: true, is_password_field: true }),
+    );
+    expect(panel.state()).toMatchObject({
+      mode: "quick-question",
+      inputFocused: false,
+      selectedText: null,
+      error: { message: PASSWORD_FIELDS_LEFT_ALONE },
+    });
+    panel.model.setMode("insert");
+    expect(panel.state().mode).toBe("quick-question");
+    panel.service.queue("/api/generate", { chunks: [Buffer.from("an answer")] });
+    await ask("what now?");
+    await eventually(() => expect(panel.state().exchange?.answer).toBe("an answer"));
+    expect(generateBodies()[0].context).not.toHaveProperty("screenshot");
+    expect(panel.native.callsOf("window.screenshot")).toEqual([]);
+    expect(panel.native.callsOf("insert_text")).toEqual([]);
+  });
+});
 
 describe("a quick question", () => {
   it("streams the answer, decoding characters split across chunks, and records it", async () => {

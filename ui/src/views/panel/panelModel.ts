@@ -32,12 +32,17 @@ export interface PanelState extends SignInState, HistoryState {
   appContext: AppContext | null;
   selectedText: string | null;
   inputFocused: boolean;
+  /** Summoned over a password field. */
+  passwordField: boolean;
   sendScreenshot: boolean;
   exchange: ShownExchange | null;
   conversation: ConversationEntry[];
 }
 
 export const SUMMON_FOCUS_DELAY_MS = 100;
+
+/** Said over a password field, where the panel reads, inserts and shoots nothing. */
+export const PASSWORD_FIELDS_LEFT_ALONE = "Password fields are left alone";
 
 const initialState: PanelState = {
   accessibilityGranted: false,
@@ -54,6 +59,7 @@ const initialState: PanelState = {
   appContext: null,
   selectedText: null,
   inputFocused: true,
+  passwordField: false,
   sendScreenshot: true,
   history: [],
   historyIndex: null,
@@ -153,12 +159,15 @@ export class PanelModel {
 
   summon(event: AppFocused): void {
     void this.#history.reload();
-    const inputFocused = event.isInputFocused;
+    const passwordField = event.isPasswordField;
+    const inputFocused = event.isInputFocused && !passwordField;
     this.#set({
       appContext: { displayName: capitalizeFirst(event.name), name: event.name, windowId: event.windowId },
-      selectedText: event.selectedText,
+      selectedText: passwordField ? null : event.selectedText,
       inputFocused,
+      passwordField,
       mode: inputFocused ? "insert" : "quick-question",
+      ...(passwordField ? { error: { message: PASSWORD_FIELDS_LEFT_ALONE } } : {}),
     });
     void trackEvent("POPUP_OPENED", { app_name: event.name });
     this.signIn.summoned();
@@ -246,7 +255,7 @@ export class PanelModel {
         mode: state.mode,
         appContext: state.appContext,
         selectedText: state.selectedText,
-        sendScreenshot: state.sendScreenshot,
+        sendScreenshot: state.sendScreenshot && !state.passwordField,
         history: state.conversation,
         signal: controller.signal,
       },
