@@ -106,9 +106,6 @@ class InputPath(Summon):
         payload = self.summon()
         self.assertEqual((payload["is_input_focused"], payload["is_password_field"], payload["selected_text"]),
                          (True, True, None))
-        h.wait_for(lambda: "Password fields are left alone" in self.app.execute("return document.body.innerText;"),
-                   what="the panel to say why")
-        self.app.screenshot("panel-password-field", "Orvik AI")
         self.assertEqual(self.invoke("window.screenshot", {"windowId": str(self.target.xid)}),
                          {"error": "Password fields are left alone"})
         self.assertEqual(self.invoke("insert_text", {"text": "not here"}), {"error": "Password fields are left alone"})

@@ -14,7 +14,7 @@ import urllib.parse
 import urllib.request
 
 import orvik_harness as h
-from target_app import enable_accessibility, summon_key
+from target_app import Target, enable_accessibility, summon_key
 
 SERVICE_PORT = 18787
 SERVICE = f"http://127.0.0.1:{SERVICE_PORT}"
@@ -234,6 +234,36 @@ class SignInAndAsk(PanelTest):
                 self.assertEqual(request["headers"].get("content-type"), "application/json")
             h.wait_for(lambda: [e["prompt"] for e in app.read_store().get("promptHistory", [])]
                        == ["And then?", "What is Orvik?"], what="the prompt history in store.json")
+
+
+class PasswordField(PanelTest):
+    def test_the_panel_says_a_password_entry_is_left_alone_and_answers_in_itself(self):
+        enable_accessibility(True)
+        with Service() as service:
+            session = service.call("POST", "/__test/session", {"email": "password@example.org"})
+            store_credential(session["credential"])
+            with completed_app() as app:
+                panel = Panel(app)
+                panel.wait_view("prompt")
+                target = Target()
+                self.addCleanup(target.close)
+                target.set_text("entry", "hunter2secret")
+                target.command("hidden entry 1")
+                target.command("select entry 0 13")
+                target.activate()
+                summon_key()
+                h.wait_for(lambda: "Password fields are left alone" in app.execute("return document.body.innerText;"),
+                           what="the panel to say why")
+                app.screenshot("panel-password-field", "Orvik AI")
+                service.script(responses={"/api/generate": [{"chunks": ["Use a password manager."]}]})
+                panel.send("What goes here?")
+                h.wait_for(lambda: panel.answer_text() == "Use a password manager." and not panel.generating(),
+                           what="the answer in the panel")
+                [request] = service.requests("/api/generate")
+                body = json.loads(request["body"])
+                self.assertEqual(body["mode"], "quick-question")
+                self.assertEqual(body["context"], {"selectedText": None, "appName": "OrvikTarget"})
+                self.assertEqual(target.text_of("entry"), "hunter2secret")
 
 
 class OfflineStart(PanelTest):
