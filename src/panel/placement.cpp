@@ -29,7 +29,9 @@ platform::Point place_panel(const platform::Rect& anchor, const shell::Monitor& 
 }
 
 bool place_panel_window(shell::Window& panel, const platform::Rect& anchor) {
-    auto display = panel.current_monitor();
+    // The display of the anchor, not the one the panel was last shown on: on two
+    // displays the panel must come to the selection.
+    auto display = panel.monitor_at(anchor.x, anchor.y);
     if (!display || !display->has_value()) return false;
     // A display without a usable scale cannot be converted to points.
     if (!((*display)->scale > 0) || !std::isfinite((*display)->scale)) return false;

@@ -40,8 +40,9 @@ public:
     // Inner size in logical points.
     virtual Status set_size(double width, double height) = 0;
     virtual Result<PhysicalSize> outer_size() const = 0;
-    // The display the window lies on; nullopt when it is on none.
-    virtual Result<std::optional<Monitor>> current_monitor() const = 0;
+    // The display that holds the logical point (x, y), else the one nearest it;
+    // nullopt when the screen has none.
+    virtual Result<std::optional<Monitor>> monitor_at(double x, double y) const = 0;
     virtual Status set_content_protected(bool enabled) = 0;
     virtual Status set_visible_on_all_workspaces(bool enabled) = 0;
     virtual Status start_dragging() = 0;

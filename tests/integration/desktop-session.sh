@@ -2,13 +2,16 @@
 # Runs a command inside a throw-away desktop session: an X server (Xvfb), a
 # D-Bus session bus (the AT-SPI bus starts on demand), an unlocked Secret
 # Service keyring and the openbox window manager, with a fresh HOME.
-#   desktop-session.sh [--no-keyring] [--no-wm] -- COMMAND...
+# --two-displays runs Xorg's dummy driver instead, with two 1920x1080 outputs
+# side by side (a real RandR setup, which Xvfb cannot give).
+#   desktop-session.sh [--no-keyring] [--no-wm] [--two-displays] -- COMMAND...
 set -euo pipefail
-keyring=1 wm=1
+keyring=1 wm=1 two=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --no-keyring) keyring=0; shift ;;
     --no-wm) wm=0; shift ;;
+    --two-displays) two=1; shift ;;
     --) shift; break ;;
     *) break ;;
   esac
@@ -25,6 +28,9 @@ if [ -z "${ORVIK_SESSION_INNER:-}" ]; then
   args=()
   [ $keyring = 0 ] && args+=(--no-keyring)
   [ $wm = 0 ] && args+=(--no-wm)
+  if [ $two = 1 ]; then
+    exec "$(dirname "$0")/two-displays.sh" dbus-run-session -- "$0" "${args[@]}" -- "$@"
+  fi
   exec xvfb-run -a -s "-screen 0 1920x1080x24" dbus-run-session -- "$0" "${args[@]}" -- "$@"
 fi
 

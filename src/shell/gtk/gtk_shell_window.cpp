@@ -257,12 +257,13 @@ Result<shell::PhysicalSize> GtkShellWindow::outer_size() const {
     return shell::PhysicalSize{w * scale, h * scale};
 }
 
-Result<std::optional<shell::Monitor>> GtkShellWindow::current_monitor() const {
+Result<std::optional<shell::Monitor>> GtkShellWindow::monitor_at(double x, double y) const {
     if (Status s = require_window(); !s) return s.take_error();
+    if (!std::isfinite(x) || !std::isfinite(y)) return std::optional<shell::Monitor>{};
     GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_));
-    GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(window_));
-    if (!gw) return std::optional<shell::Monitor>{};
-    GdkMonitor* monitor = gdk_display_get_monitor_at_window(display, gw);
+    // GDK's own coordinates are logical points, as the anchor's are.
+    GdkMonitor* monitor = gdk_display_get_monitor_at_point(display, static_cast<int>(std::floor(x)),
+                                                           static_cast<int>(std::floor(y)));
     if (!monitor) return std::optional<shell::Monitor>{};
     GdkRectangle area;
     gdk_monitor_get_geometry(monitor, &area);

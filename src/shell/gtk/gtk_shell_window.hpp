@@ -32,7 +32,7 @@ public:
     Status set_position(double x, double y) override;
     Status set_size(double width, double height) override;
     Result<shell::PhysicalSize> outer_size() const override;
-    Result<std::optional<shell::Monitor>> current_monitor() const override;
+    Result<std::optional<shell::Monitor>> monitor_at(double x, double y) const override;
     Status set_content_protected(bool enabled) override;
     Status set_visible_on_all_workspaces(bool enabled) override;
     Status start_dragging() override;

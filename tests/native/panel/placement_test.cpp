@@ -68,13 +68,23 @@ TEST_F(PlacePanelWindow, SetsThePosition) {
     EXPECT_EQ(main.position, std::make_pair(300.0, 395.0));
 }
 
+// Two displays side by side: the panel goes to the one that holds the anchor,
+// whichever it was shown on before.
+TEST_F(PlacePanelWindow, GoesToTheDisplayOfTheAnchor) {
+    main.other_monitors = {shell::Monitor{1920, 0, 1920, 1080, 1.0}};
+    EXPECT_TRUE(place_panel_window(main, {2536, 600, 40, 16}));
+    EXPECT_EQ(main.position, std::make_pair(2536.0, 600.0 - 200 - 5));
+    EXPECT_TRUE(place_panel_window(main, {300, 600, 10, 10}));
+    EXPECT_EQ(main.position, std::make_pair(300.0, 395.0));
+}
+
 TEST_F(PlacePanelWindow, QueryFailuresLeaveCentringToTheCallerSilently) {
     struct Setup {
         const char* what;
         std::function<void(testing::FakeWindow&)> apply;
     };
     for (const Setup& s : std::vector<Setup>{
-             {"display query fails", [](auto& w) { w.failures.set("current_monitor", "no display"); }},
+             {"display query fails", [](auto& w) { w.failures.set("monitor_at", "no display"); }},
              {"on no display", [](auto& w) { w.monitor.reset(); }},
              {"size query fails", [](auto& w) { w.failures.set("outer_size", "no size"); }},
          }) {

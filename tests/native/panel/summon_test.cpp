@@ -76,7 +76,7 @@ TEST_F(Summon, ShowsPlacesFocusesThenSendsAppFocused) {
     ::testing::internal::CaptureStderr();
     press();
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-    EXPECT_EQ(shell_steps(), (Entries{"main.show", "main.current_monitor", "main.outer_size", "main.set_position(300, 395)",
+    EXPECT_EQ(shell_steps(), (Entries{"main.show", "main.monitor_at", "main.outer_size", "main.set_position(300, 395)",
                                       "main.set_focus", "emit app_focused"}));
     EXPECT_EQ(journal.entries.front(), "accessibility_trusted") << "permission checked first, without a prompt";
     ASSERT_EQ(app.events.size(), 1u);

@@ -72,8 +72,13 @@ Result<shell::PhysicalSize> FakeWindow::outer_size() const {
     return outer;
 }
 
-Result<std::optional<shell::Monitor>> FakeWindow::current_monitor() const {
-    if (Status s = step("current_monitor"); !s) return s.take_error();
+Result<std::optional<shell::Monitor>> FakeWindow::monitor_at(double x, double y) const {
+    if (Status s = step("monitor_at"); !s) return s.take_error();
+    for (const shell::Monitor& m : other_monitors) {
+        const double left = m.x / m.scale, top = m.y / m.scale;
+        if (x >= left && x < left + m.width / m.scale && y >= top && y < top + m.height / m.scale)
+            return std::optional<shell::Monitor>(m);
+    }
     return monitor;
 }
 

@@ -42,7 +42,7 @@ public:
     Status set_position(double x, double y) override;
     Status set_size(double width, double height) override;
     Result<shell::PhysicalSize> outer_size() const override;
-    Result<std::optional<shell::Monitor>> current_monitor() const override;
+    Result<std::optional<shell::Monitor>> monitor_at(double x, double y) const override;
     Status set_content_protected(bool enabled) override;
     Status set_visible_on_all_workspaces(bool enabled) override;
     Status start_dragging() override;
@@ -58,6 +58,8 @@ public:
     std::optional<std::pair<double, double>> size;
     shell::PhysicalSize outer{550, 200};
     std::optional<shell::Monitor> monitor = shell::Monitor{0, 0, 1920, 1080, 1.0};
+    // Further displays; a point on none of them is nearest `monitor`.
+    std::vector<shell::Monitor> other_monitors;
     bool content_protected = false;
     bool on_all_workspaces = false;
     std::chrono::steady_clock::time_point last_input{};
