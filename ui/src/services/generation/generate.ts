@@ -188,9 +188,10 @@ async function insertAnswer(answer: string, hooks: GenerationHooks): Promise<voi
   hooks.clearPrompt();
   const message = failure instanceof Error ? failure.message : String(failure);
   if (message.startsWith(TERMINAL_REFUSAL)) {
-    // Nothing happened in the terminal: the panel stays to say why, and where the answer is.
+    // Nothing happened in the terminal: the panel stays to say why, and where the answer is
+    // (in the one short line the panel has for a message).
     hooks.showError({
-      message: `${message}. ${copied ? "The answer is on the clipboard: paste it where it cannot run." : "The answer could not be put on the clipboard."}`,
+      message: copied ? "Copied, not pasted: a terminal would run each line" : "Not pasted: a terminal would run each line",
     });
     return;
   }

@@ -203,9 +203,7 @@ describe("insert mode", () => {
     await ask("write");
     expect(panel.native.callsOf("clipboard.write_text")).toEqual([{ text: "ls\nrm -rf build" }]);
     expect(panel.native.callsOf("hide_window")).toEqual([]);
-    expect(panel.state().error).toEqual({
-      message: `${refusal}. The answer is on the clipboard: paste it where it cannot run.`,
-    });
+    expect(panel.state().error).toEqual({ message: "Copied, not pasted: a terminal would run each line" });
   });
 
   it("reports a clipboard fallback that fails, and still hides the panel", async () => {
