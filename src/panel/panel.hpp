@@ -29,8 +29,9 @@ enum class HideReason {
     FocusLost,    // the user moved on: failures are ignored, the focus stays where the user put it
 };
 
-// How the refusal to paste a multi-line answer into a terminal starts; the
-// page shows it (and keeps the answer) rather than stepping aside.
+// How the refusal to paste a multi-line answer into a terminal starts: the
+// page knows it by this, puts the answer on the clipboard and says so rather
+// than stepping aside.
 inline constexpr std::string_view kTerminalRefusal = "Not pasted into ";
 
 class Panel {

@@ -17,7 +17,7 @@ import urllib.parse
 
 import orvik_harness as h
 from target_app import Target, enable_accessibility, summon_key
-from test_clipboard import OFFERED, Terminal, offered_targets_intact, read_bytes, read_target
+from test_clipboard import Terminal, offered_targets_intact, read_bytes, read_target
 
 ANSWER = "Gr\u00fc\u00dfe \u2014 \u4f60\u597d\nsecond line \u2713"
 EVENTS = ["app_focused", "window_hidden"]
