@@ -88,6 +88,7 @@ PAGE = """<!doctype html><html><head><meta charset="utf-8"><title>loading</title
 <p id="words" style="margin: 20px">Pagetext outside any field</p>
 <textarea id="field" rows="4" cols="40" style="margin: 20px; font: 20px monospace">Alpha beta gamma</textarea>
 <p>More text after the field</p>
+<div id="rich" contenteditable="true" style="margin: 20px"><p>One two</p><p>Three four</p></div>
 <script>
 const field = document.getElementById("field");
 let pastes = 0;
@@ -101,16 +102,33 @@ function report() {
 }
 field.addEventListener("paste", () => { pastes += 1; setTimeout(report, 0); });
 field.addEventListener("input", report);
-window.addEventListener("load", () => { field.focus(); field.setSelectionRange(0, 5); report(); });
+window.addEventListener("load", () => {
+  if (location.hash === "#rich") {
+    // Across two paragraphs of a rich text editor: from "two" to "Three".
+    const [first, second] = document.querySelectorAll("#rich p");
+    document.getElementById("rich").focus();
+    const range = document.createRange();
+    range.setStart(first.firstChild, 4);
+    range.setEnd(second.firstChild, 5);
+    getSelection().removeAllRanges();
+    getSelection().addRange(range);
+  } else {
+    field.focus();
+    field.setSelectionRange(0, 5);
+  }
+  report();
+});
 </script></body></html>
 """
 
 
-class Chromium(RealApp):
+class ChromiumPage(RealApp):
     """Chromium, the engine of most browsers and of Electron apps, with its
-    accessibility tree on."""
+    accessibility tree on, showing PAGE (with `fragment` in its address)."""
 
     name = "chromium"
+
+    fragment = ""
 
     def setUp(self):
         super().setUp()
@@ -121,7 +139,7 @@ class Chromium(RealApp):
             f.write(PAGE)
         argv = ["chromium", f"--user-data-dir={self.folder}/profile", "--no-first-run", "--no-default-browser-check",
                 "--password-store=basic", "--disable-gpu", "--force-renderer-accessibility",
-                "--window-position=40,40", "--window-size=900,640", "file://" + page]
+                "--window-position=40,40", "--window-size=900,640", "file://" + page + self.fragment]
         if os.geteuid() == 0:
             argv.insert(1, "--no-sandbox")
         self.browser = subprocess.Popen(argv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -146,6 +164,7 @@ class Chromium(RealApp):
         encoded = title.removeprefix("state:").rsplit(" - ", 1)[0]
         return json.loads(urllib.parse.unquote(encoded))
 
+class Chromium(ChromiumPage):
     def test_a_selection_in_the_text_field_and_page_text_beside_it(self):
         for _ in range(SUMMONS_TIMED):
             payload = self.summon_and_hide(self.xid)
@@ -174,6 +193,17 @@ class Chromium(RealApp):
         state = self.state()
         self.assertEqual((state["pastes"], state["value"]), (1, expected), "pasted once, exactly")
         offered_targets_intact(self)
+
+
+class ChromiumRichText(ChromiumPage):
+    """A selection across two paragraphs of a rich text editor (contenteditable),
+    whose accessible text holds an embedded object for each paragraph."""
+
+    fragment = "#rich"
+
+    def test_a_selection_across_paragraphs_reads_as_their_text(self):
+        payload = self.summon()
+        self.assertEqual((payload["selected_text"], payload["is_input_focused"]), ("two\nThree", True))
 
 
 class XTerm(RealApp):

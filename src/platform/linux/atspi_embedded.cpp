@@ -20,6 +20,19 @@ std::size_t utf8_length(unsigned char lead) {
 
 std::string expand(const AtspiNode& node, int start, const std::string& text, bool selected, int depth, int& budget);
 
+// Objects that stand on lines of their own: their text starts a new line.
+bool is_block(const AtspiNode& object) {
+    switch (object.role().value_or(ATSPI_ROLE_INVALID)) {
+        case ATSPI_ROLE_PARAGRAPH:
+        case ATSPI_ROLE_HEADING:
+        case ATSPI_ROLE_SECTION:
+        case ATSPI_ROLE_LIST_ITEM:
+        case ATSPI_ROLE_BLOCK_QUOTE:
+        case ATSPI_ROLE_TABLE_ROW: return true;
+        default: return false;
+    }
+}
+
 std::string text_of_object(const AtspiNode& object, bool selected, int depth, int& budget) {
     if (selected) {
         if (auto sel = object.first_selection(); sel && !sel->empty()) {
@@ -41,7 +54,11 @@ std::string expand(const AtspiNode& node, int start, const std::string& text, bo
             out.append(text, i, len);
         } else if (depth < kMaxDepth && budget > 0) {
             --budget;
-            if (auto object = node.embedded_at(offset)) out += text_of_object(*object, selected, depth + 1, budget);
+            if (auto object = node.embedded_at(offset)) {
+                std::string inner = text_of_object(*object, selected, depth + 1, budget);
+                if (!inner.empty() && !out.empty() && out.back() != '\n' && is_block(*object)) out += '\n';
+                out += inner;
+            }
         }
         i += len;
     }
