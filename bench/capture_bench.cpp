@@ -25,7 +25,7 @@ void typical_desktop(SimDesktop& sim, bool input) {
             .with(ax::kSelectedText, std::string("selected words"))
             .with(ax::kSelectionBounds, orvik::platform::Rect{300, 320, 120, 18});
     } else {
-        // A web page: the web area, its first five children read, nothing editable.
+        // A web page: the web area holds the focus, nothing editable does.
         orvik::platform::ElementList children;
         for (int i = 0; i < 8; ++i) children.push_back(sim.element("child"));
         focused->with(ax::kRole, std::string(ax::kRoleWebArea)).with(ax::kChildren, children);

@@ -22,9 +22,14 @@ constexpr std::array<std::string_view, 2> kOwnAppNames{"OrvikAI", "Orvik AI"};
 constexpr auto kFocusPoll = 20ms;
 constexpr int kFocusChecks = 25;
 constexpr int kSteadyChecks = 2;
-// The user's clipboard comes back once the target has taken the text; a
-// target that never asks for it gets this long.
-constexpr auto kServedWait = 1000ms;
+// A target asks for the text as often as its paste needs (a browser asks
+// several times, for each format it knows, a terminal twice): the text is
+// served until the target has been quiet for a while after its last request,
+// and the user's clipboard comes back then, or at the latest once the limit
+// is up. A target that has not asked within the first wait never will.
+constexpr auto kFirstRequestWait = 1000ms;
+constexpr auto kQuietAfterRequest = 300ms;
+constexpr auto kServeLimit = 3000ms;
 
 void report(std::string_view prefix, const Status& s) {
     if (!s) stderr_line(prefix, s.error());
@@ -189,6 +194,7 @@ struct Panel::Insertion {
     platform::AppChords chords;
     platform::ClipboardContents saved;
     bool pasted = false;
+    int requests = 0;  // for the text, since the paste chord
     bool given_back = false;
     bool finished = false;
 };
@@ -205,10 +211,12 @@ void Panel::insert(std::string text, std::function<void(Status)> done) {
     }
     std::optional<std::string> previous;
     std::string previous_window;
+    std::int32_t previous_pid = 0;
     {
         std::lock_guard g(state_.previous_app_lock);
         previous = state_.previous_app;
         if (state_.last_capture) previous_window = state_.last_capture->window_id;
+        if (state_.last_capture) previous_pid = state_.last_capture->pid;
         // The answer stays in the panel: the panel is not hidden for it.
         if (state_.last_capture && state_.last_capture->is_password_field)
             return done(insertion_failure(platform::kPasswordFieldsLeftAlone));
@@ -216,6 +224,14 @@ void Panel::insert(std::string text, std::function<void(Status)> done) {
     // Without an application to go back to, the paste would land in the panel
     // itself: nothing is touched and the answer stays where it is.
     if (!recorded(previous)) return done(insertion_failure("There is no application to insert the text into"));
+    platform::AppChords chords = platform::chords_for(*previous, user_chords());
+    // A terminal under a name no list knows is still told by what it is.
+    if (previous_pid != 0 && desktop_.workspace.runs_terminal(previous_pid)) chords.terminal = true;
+    // Which program runs in the terminal, and whether it asked for bracketed
+    // paste, cannot be seen from here: pasted, each line break would be Enter.
+    if (chords.terminal && text.find_first_of("\r\n") != std::string::npos)
+        return done(insertion_failure(std::string(kTerminalRefusal) + *previous +
+                                      ": the answer has several lines, and a terminal takes each line break as Enter"));
 
     if (Status s = hide(HideReason::Insert); !s) return done(s);
 
@@ -224,7 +240,7 @@ void Panel::insert(std::string text, std::function<void(Status)> done) {
     job->done = std::move(done);
     job->app = *previous;
     job->window = std::move(previous_window);
-    job->chords = platform::chords_for(job->app, user_chords());
+    job->chords = std::move(chords);
     inserting_ = true;
     desktop_.clock.after(50ms, [this, job] { insert_after_hide(job); });
 }
@@ -235,9 +251,11 @@ void Panel::insert_after_hide(std::shared_ptr<Insertion> job) {
         job->saved = std::move(saved);
         Status wrote = desktop_.clipboard.write_text(from, job->text, [this, job] {
             // Taken before the paste (a clipboard manager) does not count.
-            if (!job->pasted) return;
-            give_back(job);
-            finish(job, {});
+            if (!job->pasted || job->given_back) return;
+            const int seen = ++job->requests;
+            desktop_.clock.after(kQuietAfterRequest, [this, job, seen] {
+                if (job->requests == seen) served(job);
+            });
         });
         if (!wrote) return finish(job, insertion_failure(wrote.error()));
         desktop_.clock.after(100ms, [this, job] {
@@ -268,10 +286,20 @@ void Panel::paste(std::shared_ptr<Insertion> job) {
     // On failure the text stays on the clipboard, where the user can still paste it.
     if (Status s = desktop_.keyboard.post_chord(job->chords.paste); !s)
         return finish(job, insertion_failure("Native paste failed: " + s.error()));
-    desktop_.clock.after(kServedWait, [this, job] {
+    desktop_.clock.after(kFirstRequestWait, [this, job] {
+        if (job->requests > 0) return;
+        // The chord did not paste there (the application takes another one):
+        // nothing arrived, and the caller keeps the text.
         give_back(job);
-        finish(job, {});
+        finish(job, insertion_failure(job->app + " did not ask for the text after " +
+                                      platform::to_string(job->chords.paste) + "; nothing was pasted"));
     });
+    desktop_.clock.after(kServeLimit, [this, job] { served(job); });
+}
+
+void Panel::served(const std::shared_ptr<Insertion>& job) {
+    give_back(job);
+    finish(job, {});
 }
 
 void Panel::give_back(const std::shared_ptr<Insertion>& job) {

@@ -29,6 +29,11 @@ enum class HideReason {
     FocusLost,    // the user moved on: failures are ignored, the focus stays where the user put it
 };
 
+// How the refusal to paste a multi-line answer into a terminal starts: the
+// page knows it by this, puts the answer on the clipboard and says so rather
+// than stepping aside.
+inline constexpr std::string_view kTerminalRefusal = "Not pasted into ";
+
 class Panel {
 public:
     Panel(platform::Desktop& desktop, PanelWindow& window) : desktop_(desktop), window_(window) {}
@@ -68,6 +73,7 @@ private:
     void insert_after_hide(std::shared_ptr<Insertion> job);
     void paste_when_focused(std::shared_ptr<Insertion> job, int checks_left, int steady);
     void paste(std::shared_ptr<Insertion> job);
+    void served(const std::shared_ptr<Insertion>& job);
     void give_back(const std::shared_ptr<Insertion>& job);
     void finish(const std::shared_ptr<Insertion>& job, Status status);
 

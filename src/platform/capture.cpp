@@ -21,7 +21,6 @@ constexpr double kMaxAnchorHeight = 300;
 constexpr double kPointerShift = 75;
 constexpr int kMaxFocusSteps = 5;
 constexpr std::size_t kFocusedChildrenTested = 3;
-constexpr std::size_t kChildrenTested = 5;
 
 constexpr std::array kEditableRoles{ax::kRoleTextArea,   ax::kRoleTextView,        ax::kRoleComboBox,
                                     ax::kRoleTextField,  ax::kRoleSearchField,     ax::kRoleSecureTextField,
@@ -180,8 +179,9 @@ bool focus_is_in_input(ElementRef el) {
     if (is_editable_text_element(*el)) return true;
     auto role = attribute_as<std::string>(*el, ax::kRole);
     if (!role || !contains(kContainerRoles, *role)) return false;
-    return any_editable(attribute_as<ElementList>(*el, ax::kFocusedChildren), kFocusedChildrenTested) ||
-           any_editable(attribute_as<ElementList>(*el, ax::kChildren), kChildrenTested);
+    // Only a focused child holds the caret: an input elsewhere among a page's
+    // children says nothing about the text the user selected.
+    return any_editable(attribute_as<ElementList>(*el, ax::kFocusedChildren), kFocusedChildrenTested);
 }
 
 // The selections of the clipboard seam (`Selection` here is the focused element's).

@@ -51,7 +51,8 @@ public:
     // The selection's text as UTF-8 bytes; empty when it holds no text.
     virtual void read_text(Selection selection, TextDone done) = 0;
     // Owns the selection with `text`. `on_served` runs, on a later turn of the
-    // main loop, each time an application has taken the text.
+    // main loop, each time an application has taken the text (one paste may
+    // ask several times).
     virtual Status write_text(Selection selection, std::string_view text, std::function<void()> on_served = {}) = 0;
     // Who owns the selection; nullopt when nobody does or it cannot be told.
     virtual std::optional<SelectionOwner> owner(Selection selection) = 0;

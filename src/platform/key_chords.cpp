@@ -20,30 +20,45 @@ KeyChord chord(bool shift, std::string key, bool control = true) {
     return k;
 }
 
+enum class Kind {
+    Terminal,         // Control+Shift+V; no copy chord
+    PrimaryTerminal,  // pastes the primary selection only; has no safe copy chord
+    Emacs,            // Control+C starts a command and Control+V scrolls: Control+Insert / Shift+Insert
+};
+
 struct BuiltIn {
     std::string_view name;  // lower case, as WM_CLASS names it
-    bool primary_only;      // pastes the primary selection only; has no safe copy chord
+    Kind kind;
 };
 
 // Terminals paste with Control+Shift+V, or with Shift+Insert from the primary
 // selection for those that paste nothing else by default. None is sent a copy
-// chord: their selection is read from the primary selection.
-constexpr std::array<BuiltIn, 17> kTerminals{{
-    {"gnome-terminal", false}, {"gnome-terminal-server", false}, {"konsole", false},  {"xfce4-terminal", false},
-    {"tilix", false},          {"terminator", false},            {"kitty", false},    {"alacritty", false},
-    {"wezterm", false},        {"org.wezfurlong.wezterm", false}, {"st", false},      {"st-256color", false},
-    {"xterm", true},           {"uxterm", true},                 {"urxvt", true},     {"rxvt", true},
-    {"urxvt-unicode", true},
+// chord: their selection is read from the primary selection. Then Emacs.
+constexpr std::array<BuiltIn, 18> kBuiltIns{{
+    {"gnome-terminal", Kind::Terminal},  {"gnome-terminal-server", Kind::Terminal},
+    {"konsole", Kind::Terminal},         {"xfce4-terminal", Kind::Terminal},
+    {"tilix", Kind::Terminal},           {"terminator", Kind::Terminal},
+    {"kitty", Kind::Terminal},           {"alacritty", Kind::Terminal},
+    {"wezterm", Kind::Terminal},         {"org.wezfurlong.wezterm", Kind::Terminal},
+    {"st", Kind::Terminal},              {"st-256color", Kind::Terminal},
+    {"xterm", Kind::PrimaryTerminal},    {"uxterm", Kind::PrimaryTerminal},
+    {"urxvt", Kind::PrimaryTerminal},    {"rxvt", Kind::PrimaryTerminal},
+    {"urxvt-unicode", Kind::PrimaryTerminal}, {"emacs", Kind::Emacs},
 }};
 
 AppChords built_in(std::string_view app_name) {
     const std::string name = ascii_lower(app_name);
-    for (const BuiltIn& t : kTerminals) {
-        if (t.name != name) continue;
-        if (t.primary_only) return AppChords{std::nullopt, chord(true, "Insert", false), Selection::Primary};
-        return AppChords{std::nullopt, chord(true, "v"), Selection::Clipboard};
+    for (const BuiltIn& b : kBuiltIns) {
+        if (b.name != name) continue;
+        switch (b.kind) {
+            case Kind::Terminal: return AppChords{std::nullopt, chord(true, "v"), Selection::Clipboard, true};
+            case Kind::PrimaryTerminal:
+                return AppChords{std::nullopt, chord(true, "Insert", false), Selection::Primary, true};
+            // Shift+Insert is its yank, which takes a new clipboard text first.
+            case Kind::Emacs: return AppChords{chord(false, "Insert"), chord(true, "Insert", false), Selection::Clipboard, false};
+        }
     }
-    return AppChords{chord(false, "c"), chord(false, "v"), Selection::Clipboard};
+    return AppChords{chord(false, "c"), chord(false, "v"), Selection::Clipboard, false};
 }
 
 const Json* user_entry(std::string_view app_name, const Json& user) {
@@ -132,7 +147,8 @@ std::string to_string(const KeyChord& k) {
 
 bool is_known_terminal(std::string_view app_name) {
     const std::string name = ascii_lower(app_name);
-    return std::any_of(kTerminals.begin(), kTerminals.end(), [&](const BuiltIn& t) { return t.name == name; });
+    return std::any_of(kBuiltIns.begin(), kBuiltIns.end(),
+                       [&](const BuiltIn& b) { return b.name == name && b.kind != Kind::Emacs; });
 }
 
 AppChords chords_for(std::string_view app_name, const Json& user_chords) {

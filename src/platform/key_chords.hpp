@@ -1,7 +1,9 @@
 // Which keys copy and paste in an application. Most take Control+C and
 // Control+V; in a terminal Control+C interrupts the running job, so terminals
 // are never sent a copy chord and get their own paste chord, and those that
-// paste only the primary selection (xterm, urxvt) are pasted through it. The user may choose among the copy
+// paste only the primary selection (xterm, urxvt) are pasted through it. Emacs
+// takes Control+C as the start of a command and Control+V as scrolling: it
+// copies and pastes with Control+Insert and Shift+Insert. The user may choose among the copy
 // and paste chords per application in a file of their own (never the store,
 // which every page may write).
 #pragma once
@@ -37,6 +39,9 @@ struct AppChords {
     KeyChord paste;
     // The selection the paste chord takes its text from.
     Selection paste_from = Selection::Clipboard;
+    // A terminal: what is pasted goes to the program running in it, where a
+    // line break is Enter unless that program asked for bracketed paste.
+    bool terminal = false;
 };
 
 // The user's chords: an object from application name (as the window list

@@ -12,8 +12,9 @@ import time
 import unittest
 
 import orvik_harness as h
-from target_app import Target, clipboard, set_clipboard, summon_key
+from target_app import Target, clipboard, enable_accessibility, set_clipboard, summon_key
 from test_desktop import OLD_CLIPBOARD, Summon, panel_geometry
+from test_panel import Panel, Service, clear_credential, store_credential
 
 OFFERED = {
     "image/png": b"\x89PNG\r\n\x1a\n\x00\x00\x00\rIHDR\xff\xfe\x00end",
@@ -157,6 +158,43 @@ class TerminalTarget(Summon):
                    timeout=5)
         time.sleep(0.3)
         self.assertEqual(read_bytes(out), answer.encode(), "no Control+C, no Return")
+
+class TerminalRefusal(unittest.TestCase):
+    """What the user sees when an answer in "Insert" mode has several lines and the
+    summon came from a terminal with a text input (the fixture, named as xfce4-terminal
+    names its windows): the panel says why, nothing reaches the terminal."""
+
+    def test_the_panel_says_why_a_multi_line_answer_was_not_pasted_and_puts_it_on_the_clipboard(self):
+        answer = "ls\nrm -rf build"
+        clear_credential()
+        enable_accessibility(True)
+        set_clipboard(OLD_CLIPBOARD)
+        state = os.path.join(tempfile.mkdtemp(prefix="orvik-service-"), "sessions.sqlite")
+        with Service(state) as service:
+            store_credential(service.call("POST", "/__test/session", {"email": "term@example.org"})["credential"])
+            app = h.App()
+            app.write_store({"welcomeCompleted": True})
+            with app, Target(wm_class="Xfce4-terminal") as term:
+                panel = Panel(app)
+                panel.wait_view("prompt")
+                term.activate()
+                term.set_text("entry", "$ ")
+                term.command("caret entry 2")
+                summon_key()
+                # The summon's event chooses Insert (a text input had the focus).
+                h.wait_for(lambda: app.execute("return document.querySelector(\"[data-picker='action'] > button\")"
+                                               ".textContent.trim()") == "Insert", what="the Insert action")
+                service.script(responses={"/api/generate": [{"chunks": [answer]}]})
+                panel.send("list the files, then clean")
+                shown = h.wait_for(lambda: app.execute(
+                    "const e = document.querySelector('[data-error]'); return e ? e.textContent : null;"),
+                    what="the panel's message")
+                self.assertEqual(shown, "Copied, not pasted: a terminal would run each line")
+                h.wait_for(lambda: clipboard() == answer.encode(), what="the answer on the clipboard")
+                app.screenshot("terminal-refusal", "Orvik AI")
+                self.assertTrue(h.x_window_ids("Orvik AI"), "the panel stays")
+                self.assertEqual(term.text_of("entry"), "$ ", "nothing pasted into the terminal")
+
 
 class EveryFormat(Summon):
     def setUp(self):

@@ -7,6 +7,7 @@
 
 #include "platform/linux/a11y_bus.hpp"
 #include "platform/linux/atspi_element.hpp"
+#include "platform/linux/atspi_embedded.hpp"
 
 namespace orvik::platform::linux_atspi {
 namespace {
@@ -122,19 +123,23 @@ ElementRef AtspiAccessibility::system_wide() {
 
 // The object the focus events named, checked with one read of its states
 // (which the element keeps for the capture); a walk when there is none or it
-// is gone.
+// is gone. Inside a document, the object in it that holds the caret.
 ElementRef AtspiAccessibility::focused_in(const AtspiNode& app) {
     const std::string& bus = app.app()->bus_name;
+    auto element = [](AtspiNode node, StateBits s) {
+        CaretHolder holder = caret_holder(std::move(node), s);
+        return std::make_shared<AtspiElement>(std::move(holder.node), holder.states);
+    };
     if (GRef<AtspiAccessible> cached = tracker_->last_focused(bus)) {
         AtspiNode node(cached, app.app());
         const StateBits s = node.states();
-        if (!has_state(s, ATSPI_STATE_DEFUNCT)) return std::make_shared<AtspiElement>(std::move(node), s);
+        if (!has_state(s, ATSPI_STATE_DEFUNCT)) return element(std::move(node), s);
     }
     if (app.app()->silent()) return nullptr;
     auto found = walk_for_focus(app);
     if (!found) return nullptr;
     tracker_->remember(bus, GRef<AtspiAccessible>::share(found->node.get()));
-    return std::make_shared<AtspiElement>(std::move(found->node), found->states);
+    return element(std::move(found->node), found->states);
 }
 
 // Depth-first through the showing objects of the application's active

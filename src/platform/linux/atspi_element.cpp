@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/linux/atspi_embedded.hpp"
 #include "platform/linux/atspi_roles.hpp"
 
 namespace orvik::platform::linux_atspi {
@@ -50,7 +51,7 @@ std::optional<AxValue> AtspiElement::node_attribute(const AtspiNode& n, std::str
         if (sel->empty()) return AxValue(std::string());
         auto t = n.text(sel->start, sel->end);
         if (!t) return std::nullopt;
-        return AxValue(std::move(*t));
+        return AxValue(readable_text(n, sel->start, *t, true));
     }
     if (name == ax::kSelectionBounds) {
         const auto& sel = selection();
@@ -104,7 +105,7 @@ std::optional<AxValue> AtspiElement::node_attribute(const AtspiNode& n, std::str
     if (name == ax::kValue) {
         auto t = n.text(0, -1);
         if (!t) return std::nullopt;
-        return AxValue(std::move(*t));
+        return AxValue(readable_text(n, 0, *t, false));
     }
     return std::nullopt;
 }

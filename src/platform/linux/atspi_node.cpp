@@ -188,4 +188,22 @@ bool AtspiNode::set_text(const std::string& text) const {
     });
 }
 
+// Three round trips (link index, link, its object); an object without the
+// Hypertext interface fails the first, as costly as asking for it.
+std::optional<AtspiNode> AtspiNode::embedded_at(int offset) const {
+    return atspi_call(*app_, std::optional<AtspiNode>(), [&]() -> std::optional<AtspiNode> {
+        AtspiHypertext* h = ATSPI_HYPERTEXT(acc_.get());
+        GErrorPtr e;
+        const int index = atspi_hypertext_get_link_index(h, offset, e.out());
+        if (e || index < 0) return std::nullopt;
+        count_atspi_call();
+        auto link = GRef<AtspiHyperlink>::adopt(atspi_hypertext_get_link(h, index, e.out()));
+        if (e || !link) return std::nullopt;
+        count_atspi_call();
+        auto object = GRef<AtspiAccessible>::adopt(atspi_hyperlink_get_object(link.get(), 0, e.out()));
+        if (e || !object) return std::nullopt;
+        return AtspiNode(std::move(object), app_);
+    });
+}
+
 }  // namespace orvik::platform::linux_atspi

@@ -58,6 +58,9 @@ public:
     std::optional<Rect> character_extents(int offset) const;
     std::optional<Rect> frame() const;
     bool set_text(const std::string& text) const;
+    // The object that the embedded-object character (U+FFFC) at `offset` of
+    // the text stands for; nullopt when there is none there.
+    std::optional<AtspiNode> embedded_at(int offset) const;
 
 private:
     // Whether the object has an interface: asked once (unless the application

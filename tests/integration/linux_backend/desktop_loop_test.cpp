@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <sstream>
+
 #include "platform/activation.hpp"
 #include "platform/capture.hpp"
 #include "platform/linux/linux_desktop.hpp"
@@ -134,6 +136,53 @@ TEST_F(DesktopLoop, InsertTextPastesIntoThePreviousApplicationAndRestoresTheClip
     EXPECT_TRUE(wait_until([&] { return app->text_of("entry") == "[" + text + "]"; })) << app->text_of("entry");
     EXPECT_EQ(clipboard(), kOldClipboard);
     EXPECT_EQ(shell.event_names(), std::vector<std::string>{"window_hidden"});
+}
+
+// Browsers ask for the text several times in one paste (once per format they
+// know), terminals twice: every ask of the paste must get the answer.
+TEST_F(DesktopLoop, EveryAskOfOnePasteGetsTheAnswerAndTheClipboardComesBackAfterTheLast) {
+    auto other = TargetApp::start({"OrvikOther", 300, 300});
+    ASSERT_TRUE(other);
+    testing::FakeApp shell;
+    shell.add_window("main");
+    ShellPanelWindow window(shell);
+    Panel panel(desktop(), window);
+    const std::string text = "Gr\xc3\xbc\xc3\x9f" "e \xe2\x80\x94 \xe4\xbd\xa0\xe5\xa5\xbd\nsecond line \xe2\x9c\x93";
+    struct Case {
+        int asks;
+        int gap_ms;
+    };
+    for (Case c : {Case{1, 0}, Case{2, 20}, Case{5, 150}, Case{0, 0}}) {
+        SCOPED_TRACE(::testing::Message() << c.asks << " asks, " << c.gap_ms << " ms apart");
+        app->command("set entry " + testing::escape_text("[]"));
+        app->command("caret entry 1");
+        app->command("paste-asks " + std::to_string(c.asks) + " " + std::to_string(c.gap_ms));
+        other->command("present");
+        ASSERT_TRUE(wait_until([&] { return frontmost_is(*other); }));
+        panel.state().previous_app = "OrvikTarget";
+        panel.state().visible = true;
+        panel.state().insert_allowed = true;
+        std::optional<Status> st;
+        ::testing::internal::CaptureStderr();
+        panel.insert(text, [&](Status s) { st = std::move(s); });
+        ASSERT_TRUE(wait_until([&] { return st.has_value(); }));
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(clipboard(), kOldClipboard);
+        testing::pump_for(std::chrono::milliseconds(100));
+        std::vector<std::string> asked;
+        std::stringstream answers(app->command("asked"));
+        for (std::string part; std::getline(answers, part, '|');) asked.push_back(testing::unescape_text(part));
+        if (c.asks == 0) {
+            ASSERT_FALSE(st->ok());
+            EXPECT_EQ(st->error(), "OrvikTarget did not ask for the text after ctrl+v; nothing was pasted");
+            EXPECT_EQ(err, "Text insertion failed: " + st->error() + "\n");
+            EXPECT_EQ(app->text_of("entry"), "[]");
+            continue;
+        }
+        ASSERT_TRUE(st->ok()) << st->error();
+        EXPECT_EQ(asked, std::vector<std::string>(static_cast<std::size_t>(c.asks), text));
+        EXPECT_EQ(app->text_of("entry"), "[" + text + "]") << "pasted once, exactly";
+    }
 }
 
 TEST_F(DesktopLoop, RestoreFocusActivatesByNameAndSkipsUnknown) {

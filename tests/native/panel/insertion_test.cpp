@@ -63,9 +63,9 @@ TEST_F(InsertText, HidesPastesIntoTheCapturedWindowAndGivesEveryFormatBack) {
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(journal.entries,
               (Entries{"main.hide", "emit window_hidden", "sleep 50", "clipboard.save", "clipboard.write answer",
-                       "sleep 100", "activate window 99", "sleep 20", "keys ctrl+v", "clipboard.restore user clip",
-                       "sleep 1000"}))
-        << "the focus is checked twice, 20 ms apart; the clipboard comes back once the text was taken";
+                       "sleep 100", "activate window 99", "sleep 20", "keys ctrl+v", "sleep 300",
+                       "clipboard.restore user clip", "sleep 1000", "sleep 3000"}))
+        << "the focus is checked twice, 20 ms apart; the clipboard comes back once the target is quiet";
     ASSERT_EQ(sim.pastes.size(), 1u);
     EXPECT_EQ(sim.pastes[0].app, "Notes");
     EXPECT_EQ(sim.pastes[0].text, "answer");
@@ -93,6 +93,18 @@ TEST_F(InsertText, WithoutARecordedAppNothingIsTouchedAndTheAnswerStaysInThePane
         EXPECT_TRUE(state.visible);
         EXPECT_TRUE(sim.pastes.empty());
     }
+}
+
+TEST_F(InsertText, ATerminalNoListKnowsGetsNoMultiLineAnswer) {
+    state.last_capture->pid = 42;
+    sim.terminal_pids.insert(42);
+    ::testing::internal::CaptureStderr();
+    Status s = insert("ls\nrm -rf build");
+    ::testing::internal::GetCapturedStderr();
+    ASSERT_FALSE(s);
+    EXPECT_NE(s.error().find("a terminal takes each line break as Enter"), std::string::npos) << s.error();
+    EXPECT_TRUE(sim.pastes.empty());
+    EXPECT_TRUE(insert("one line")) << "a single line is pasted";
 }
 
 TEST_F(InsertText, APasswordFieldGetsNothingAndTheAnswerStaysInThePanel) {
@@ -154,6 +166,7 @@ TEST_F(InsertText, EachApplicationPastesWithItsOwnChordFromItsOwnSelection) {
         {"kitty", Json(), "ctrl+shift+v", false},
         {"konsole", Json(), "ctrl+shift+v", false},
         {"XTerm", Json(), "shift+Insert", true},
+        {"Emacs", Json(), "shift+Insert", false},
         {"Notes", Json{{"notes", "ctrl+shift+v"}}, "ctrl+shift+v", false},
         // Only paste chords: anything else falls back to the built-in one.
         {"Notes", Json{{"notes", "ctrl+alt+v"}}, "ctrl+v", false},
@@ -186,11 +199,96 @@ TEST_F(InsertText, EachApplicationPastesWithItsOwnChordFromItsOwnSelection) {
     }
 }
 
-TEST_F(InsertText, ATargetThatNeverTakesTheTextGetsTheClipboardBackAfterABoundedWait) {
-    sim.before_chord = [&](const platform::KeyChord&) { sim.on_served[0] = nullptr; };
-    ASSERT_TRUE(insert("answer"));
-    EXPECT_EQ(std::vector<std::string>(journal.entries.end() - 3, journal.entries.end()),
-              (Entries{"keys ctrl+v", "sleep 1000", "clipboard.restore user clip"}));
+TEST_F(InsertText, TheTextIsServedUntilTheTargetIsQuietAndTheClipboardComesBackWithinABound) {
+    using std::chrono::milliseconds;
+    struct Case {
+        const char* what;
+        std::vector<milliseconds> requests;  // after the chord
+        milliseconds given_back;             // after the chord
+        std::optional<std::string> failure;
+    };
+    const std::string ignored = "Notes did not ask for the text after ctrl+v; nothing was pasted";
+    const std::vector<Case> cases{
+        {"asks once", {milliseconds(30)}, milliseconds(330), {}},
+        {"asks twice", {milliseconds(30), milliseconds(60)}, milliseconds(360), {}},
+        {"asks three times, 250 ms apart", {milliseconds(30), milliseconds(280), milliseconds(530)}, milliseconds(830), {}},
+        {"asks late", {milliseconds(900)}, milliseconds(1200), {}},
+        {"never stops asking", {}, milliseconds(3000), {}},
+        {"never asks", {milliseconds(1500)}, milliseconds(1000), ignored},
+    };
+    sim.timeline = true;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sim.paste_requests = c.requests;
+        if (sim.paste_requests.empty())
+            for (int at = 30; at < 4000; at += 200) sim.paste_requests.push_back(milliseconds(at));
+        sim.requested.clear();
+        state.visible = true;
+        state.insert_allowed = true;
+        std::optional<Status> out;
+        ::testing::internal::CaptureStderr();
+        panel.insert("answer", [&](Status s) { out = std::move(s); });
+        // The chord: 50 ms after the hide, 100 ms after the clipboard write, at the second focus check.
+        sim.advance(milliseconds(170));
+        ASSERT_EQ(sim.pastes.size(), 1u);
+        sim.pastes.clear();
+        sim.advance(c.given_back - milliseconds(1));
+        EXPECT_FALSE(out) << "still serving";
+        EXPECT_EQ(sim.clipboard, "answer");
+        sim.advance(milliseconds(1));
+        ASSERT_TRUE(out) << "answered when the clipboard comes back";
+        EXPECT_EQ(sim.clipboard, "user clip");
+        EXPECT_EQ(out->ok() ? std::optional<std::string>() : out->error(), c.failure);
+        sim.advance(milliseconds(5000));
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err, c.failure ? "Text insertion failed: " + *c.failure + "\n" : "");
+        // Every request within the interval got the answer; later ones the user's clipboard.
+        ASSERT_EQ(sim.requested.size(), sim.paste_requests.size());
+        for (std::size_t i = 0; i < sim.requested.size(); ++i)
+            EXPECT_EQ(sim.requested[i], sim.paste_requests[i] < c.given_back ? "answer" : "user clip") << i;
+    }
+}
+
+TEST_F(InsertText, AMultiLineAnswerIsNeverPastedIntoATerminal) {
+    struct Case {
+        std::string app;
+        std::string text;
+        bool pasted;
+    };
+    const std::vector<Case> cases{
+        {"XTerm", "ls\nrm -rf build", false},
+        {"kitty", "first\r", false},
+        {"XTerm", "one line", true},
+        {"Notes", "two\nlines", true},
+        {"Emacs", "two\nlines", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.app + ": " + c.text);
+        sim.apps.clear();
+        sim.windows.clear();
+        sim.add_app(1, "OrvikAI");
+        sim.add_app(42, c.app);
+        sim.add_window(42, {0, 0, 800, 600}, 99, c.app);
+        sim.bring_to_front(1);
+        state.previous_app = c.app;
+        main.visible = true;
+        sim.pastes.clear();
+        ::testing::internal::CaptureStderr();
+        Status s = insert(c.text);
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(sim.pastes.size(), c.pasted ? 1u : 0u);
+        if (c.pasted) {
+            EXPECT_TRUE(s);
+            continue;
+        }
+        const std::string refusal =
+            "Not pasted into " + c.app + ": the answer has several lines, and a terminal takes each line break as Enter";
+        EXPECT_EQ(s.error(), refusal);
+        EXPECT_EQ(err, "Text insertion failed: " + refusal + "\n");
+        EXPECT_TRUE(journal.entries.empty()) << "nothing hidden, written or activated";
+        EXPECT_TRUE(main.visible) << "the panel stays to say so";
+        EXPECT_EQ(sim.clipboard, "user clip");
+    }
 }
 
 TEST_F(InsertText, ASecondInsertionWhileOneRunsIsRefused) {

@@ -235,42 +235,33 @@ TEST_F(Capture, APasswordFieldIsAnInputOfWhichNothingIsRead) {
     EXPECT_EQ(sim.copies, 0);
 }
 
-TEST_F(Capture, WebAreaWhoseSecondChildIsATextFieldIsAnInput) {
-    auto web = sim.element("web");
-    web->with(ax::kRole, std::string(ax::kRoleWebArea))
-        .with(ax::kChildren, ElementList{sim.element("heading"), text_field()});
-    focus(web);
-    EXPECT_TRUE(run().is_input_focused);
-}
-
-TEST_F(Capture, ChildSearchStopsAfterThreeFocusedChildrenAndFiveChildren) {
+// Page text selected beside a text field: the field is a child of the page,
+// but the caret is not in it.
+TEST_F(Capture, AWebAreaIsAnInputOnlyThroughAFocusedEditableChild) {
     auto plain = [&] { return platform::ElementRef(sim.element("plain")); };
     struct Case {
+        std::string_view role;
         ElementList focused_children;
         ElementList children;
         bool input;
     };
     const Case cases[] = {
-        {{plain(), plain(), text_field()}, {}, true},
-        {{plain(), plain(), plain(), text_field()}, {}, false},
-        {{plain(), plain(), plain(), text_field()}, {plain(), plain(), plain(), plain(), text_field()}, true},
-        {{}, {plain(), plain(), plain(), plain(), plain(), text_field()}, false},
+        {ax::kRoleWebArea, {}, {plain(), text_field()}, false},
+        {ax::kRoleGroup, {}, {text_field()}, false},
+        {ax::kRoleWebArea, {text_field()}, {plain(), text_field()}, true},
+        {ax::kRoleGroup, {plain(), plain(), text_field()}, {}, true},
+        {ax::kRoleGroup, {plain(), plain(), plain(), text_field()}, {}, false},
+        {"AXList", {text_field()}, {}, false},
     };
     for (const Case& c : cases) {
-        auto group = sim.element("group");
-        group->with(ax::kRole, std::string(ax::kRoleGroup));
+        auto group = sim.element("container");
+        group->with(ax::kRole, std::string(c.role));
         if (!c.focused_children.empty()) group->with(ax::kFocusedChildren, c.focused_children);
         if (!c.children.empty()) group->with(ax::kChildren, c.children);
         focus(group);
-        EXPECT_EQ(run().is_input_focused, c.input) << c.focused_children.size() << " focused, " << c.children.size();
+        EXPECT_EQ(run().is_input_focused, c.input)
+            << c.role << ": " << c.focused_children.size() << " focused, " << c.children.size() << " children";
     }
-}
-
-TEST_F(Capture, ChildrenCountOnlyUnderContainerRoles) {
-    auto list = sim.element("list");
-    list->with(ax::kRole, std::string("AXList")).with(ax::kChildren, ElementList{text_field()});
-    focus(list);
-    EXPECT_FALSE(run().is_input_focused);
 }
 
 TEST_F(Capture, FocusChainIsFollowedAtMostFiveSteps) {
@@ -518,6 +509,8 @@ TEST_F(ClipboardPath, EachApplicationCopiesWithItsOwnChord) {
         {"Gnome-terminal", Json(), {}},
         {"XTerm", Json(), {}},
         {"URxvt", Json(), {}},
+        // Control+C would start an Emacs command and wait for the user's next key.
+        {"Emacs", Json(), {"keys ctrl+Insert"}},
         {"Notes", Json{{"NOTES", {{"copy", "ctrl+insert"}}}}, {"keys ctrl+Insert"}},
         // Only copy chords: anything else falls back to the built-in one.
         {"Notes", Json{{"NOTES", {{"copy", "alt+w"}}}}, {"keys ctrl+c"}},

@@ -137,10 +137,20 @@ Status SimDesktop::post_chord(const platform::KeyChord& chord) {
         }
         return {};
     }
-    const bool from_primary = chord.key == "Insert";
+    // Shift+Insert reads the primary selection, as in xterm, except in Emacs, whose yank reads the clipboard.
+    const bool from_primary = chord.key == "Insert" && !(app && app->name == "Emacs");
     pastes.push_back({app ? app->name : std::string(), from_primary ? primary : clipboard, platform::to_string(chord)});
-    // A copy: the callback may give the selection back, which drops the original.
-    if (auto served = on_served[from_primary ? 1 : 0]) served();
+    const int which = from_primary ? 1 : 0;
+    if (paste_requests.empty()) {
+        // A copy: the callback may give the selection back, which drops the original.
+        if (auto served = on_served[which]) served();
+        return {};
+    }
+    for (auto at : paste_requests)
+        after(at, [this, which] {
+            requested.push_back(which ? primary : clipboard);
+            if (auto served = on_served[which]) served();
+        });
     return {};
 }
 
@@ -283,7 +293,20 @@ void SimDesktop::sleep_for(std::chrono::milliseconds duration) {
 
 void SimDesktop::after(std::chrono::milliseconds delay, std::function<void()> fn) {
     sleep_for(delay);
-    fn();
+    if (!timeline) return fn();
+    timers_.emplace(now + delay, std::move(fn));
+}
+
+void SimDesktop::advance(std::chrono::milliseconds by) {
+    const auto until = now + by;
+    while (!timers_.empty() && timers_.begin()->first <= until) {
+        auto due = timers_.begin();
+        now = due->first;
+        auto fn = std::move(due->second);
+        timers_.erase(due);
+        fn();
+    }
+    now = until;
 }
 
 }  // namespace orvik::testing

@@ -100,7 +100,7 @@ public:
     // platform::Pointer
     std::optional<platform::Point> location() override;
     // platform::Keyboard: a chord on "c" copies, on "v" pastes the clipboard,
-    // on "Insert" pastes the primary selection.
+    // on "Insert" pastes the primary selection (the clipboard in "Emacs").
     Status post_chord(const platform::KeyChord& chord) override;
     // Counts down `held_checks`: the user lets go after that many checks.
     bool keys_held() override;
@@ -122,8 +122,19 @@ public:
     void open_privacy_pane(platform::PrivacyPane pane) override;
     // platform::Clock
     void sleep_for(std::chrono::milliseconds duration) override;
-    // Journaled as "sleep N"; runs `fn` at once.
+    // Journaled as "sleep N"; runs `fn` at once, or on the timeline when it is on.
     void after(std::chrono::milliseconds delay, std::function<void()> fn) override;
+
+    // A timeline for timers: `after` queues them and `advance` runs those due,
+    // in time order, as the clock moves.
+    bool timeline = false;
+    std::chrono::milliseconds now{0};
+    void advance(std::chrono::milliseconds by);
+    // When set, a paste asks for the text at each of these delays after the
+    // chord (on the timeline) instead of once at the chord.
+    std::vector<std::chrono::milliseconds> paste_requests;
+    // What each of those requests got.
+    std::vector<std::string> requested;
 
     // The desktop's state.
     std::vector<SimApp> apps;
@@ -191,6 +202,7 @@ public:
 private:
     Journal own_journal_;
     Journal* journal_ = &own_journal_;
+    std::multimap<std::chrono::milliseconds, std::function<void()>> timers_;
 
 public:
     Journal& journal() { return *journal_; }

@@ -164,16 +164,36 @@ async function readAnswer(
   return answer;
 }
 
+/** How the native layer's refusal to paste a multi-line answer into a terminal starts. */
+const TERMINAL_REFUSAL = "Not pasted into ";
+
 async function insertAnswer(answer: string, hooks: GenerationHooks): Promise<void> {
+  let failure: unknown;
   try {
     await insertText(answer);
     hooks.clearPrompt();
     return;
   } catch (error) {
+    failure = error;
     reportFailure("Error inserting text", error);
   }
   // The answer must not be lost: it goes to the clipboard and the panel steps aside.
-  await clipboard.writeText(answer).catch((error: unknown) => reportFailure("Error copying the answer", error));
+  const copied = await clipboard.writeText(answer).then(
+    () => true,
+    (error: unknown) => {
+      reportFailure("Error copying the answer", error);
+      return false;
+    },
+  );
   hooks.clearPrompt();
+  const message = failure instanceof Error ? failure.message : String(failure);
+  if (message.startsWith(TERMINAL_REFUSAL)) {
+    // Nothing happened in the terminal: the panel stays to say why, and where the answer is
+    // (in the one short line the panel has for a message).
+    hooks.showError({
+      message: copied ? "Copied, not pasted: a terminal would run each line" : "Not pasted: a terminal would run each line",
+    });
+    return;
+  }
   await hideWindow().catch(() => undefined);
 }

@@ -213,6 +213,23 @@ describe("insert mode", () => {
     );
   });
 
+  it("stays and says why when a multi-line answer is refused for a terminal, with the answer on the clipboard", async () => {
+    const refusal = "Not pasted into XTerm: the answer has several lines, and a terminal takes each line break as Enter";
+    await panel.start({
+      handlers: {
+        insert_text: () => {
+          throw new Error(refusal);
+        },
+      },
+    });
+    panel.model.summon(INSERT);
+    panel.service.queue("/api/generate", { body: "ls\nrm -rf build" });
+    await ask("write");
+    expect(panel.native.callsOf("clipboard.write_text")).toEqual([{ text: "ls\nrm -rf build" }]);
+    expect(panel.native.callsOf("hide_window")).toEqual([]);
+    expect(panel.state().error).toEqual({ message: "Copied, not pasted: a terminal would run each line" });
+  });
+
   it("reports a clipboard fallback that fails, and still hides the panel", async () => {
     await panel.start({
       handlers: {
