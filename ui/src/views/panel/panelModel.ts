@@ -5,6 +5,7 @@
 import { onAppFocused, onRequestLogout, onWindowHidden, type AppFocused } from "../../bridge/program";
 import { trackEvent } from "../../services/analytics";
 import type { AppContext, ConversationEntry, Exchange, ShownError } from "../../services/generation/conversation";
+import { UNREACHABLE } from "../../services/generation/errorAnswer";
 import { generate, type GenerationHooks } from "../../services/generation/generate";
 import type { Mode, ModelId } from "../../services/generation/models";
 import { reportPanelStart } from "../../services/panelStartReports";
@@ -106,6 +107,11 @@ export class PanelModel {
     return () => this.#focusListeners.delete(listener);
   }
 
+  /** Puts the keyboard focus into the prompt box (after a picker's choice, so Enter sends). */
+  focusPrompt(): void {
+    for (const listener of [...this.#focusListeners]) listener();
+  }
+
   #set(change: Partial<PanelState>): void {
     this.#state = { ...this.#state, ...change };
     for (const listener of [...this.#listeners]) listener();
@@ -162,9 +168,7 @@ export class PanelModel {
     });
     void trackEvent("POPUP_OPENED", { app_name: event.name });
     this.signIn.summoned();
-    setTimeout(() => {
-      for (const listener of [...this.#focusListeners]) listener();
-    }, SUMMON_FOCUS_DELAY_MS);
+    setTimeout(() => this.focusPrompt(), SUMMON_FOCUS_DELAY_MS);
   }
 
   /**
@@ -262,6 +266,9 @@ export class PanelModel {
       signOut: () => this.signIn.signOut(),
       showError: (error) => {
         if (current()) this.#set({ error });
+      },
+      reached: () => {
+        if (current() && this.#state.error?.type === UNREACHABLE) this.#set({ error: null });
       },
       startExchange: (question) => {
         if (!current()) return;
