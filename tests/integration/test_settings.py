@@ -49,7 +49,7 @@ class SettingsWindow(unittest.TestCase):
                 self.assertIn("ada@example.org", text(app, "header"))
                 self.assertIn("Not available on this desktop", text(app, "[data-view=settings]"))
                 self.assertTrue(app.execute("return document.querySelector('[role=switch]').disabled;"))
-                self.assertEqual(text(app, "footer a"), "127.0.0.1")
+                self.assertEqual(text(app, "footer a"), "127.0.0.1:18787")
                 app.screenshot("settings-light", SETTINGS)
 
                 # Ctrl+W from the keyboard hides the window; its page stays loaded.

@@ -19,7 +19,7 @@ SEP = ("---", False)
 
 def signed_out(update=("Check for updates", True)):
     return [("Send feedback on Discord", True), SEP, ("Version 0.1.4", False), update, SEP,
-            ("Login", True), ("Quit", True)]
+            ("Settings", True), ("Login", True), ("Quit", True)]
 
 
 def signed_in(update=("Check for updates", True)):

@@ -2,6 +2,7 @@
 // pickers and generation, with sign-in, presets, accessibility and history browsing as parts
 // of their own. Views read snapshots through subscribe/getState.
 
+import { pageEvents } from "../../bridge/event";
 import { onAppFocused, onRequestLogout, onWindowHidden, type AppFocused } from "../../bridge/program";
 import { trackEvent } from "../../services/analytics";
 import type { AppContext, ConversationEntry, Exchange, ShownError } from "../../services/generation/conversation";
@@ -39,6 +40,11 @@ export interface PanelState extends SignInState, HistoryState {
 }
 
 export const SUMMON_FOCUS_DELAY_MS = 100;
+
+/** The settings window shows the account: it reads it again on this event. */
+function announceAccountChange(): void {
+  pageEvents.broadcastAccountChanged().catch(() => undefined);
+}
 
 const initialState: PanelState = {
   accessibilityGranted: false,
@@ -85,6 +91,10 @@ export class PanelModel {
         signInOptions.onAccountLoaded?.();
         void this.presets.refresh();
       },
+      onAccountStored: () => {
+        signInOptions.onAccountStored?.();
+        announceAccountChange();
+      },
     });
     this.signIn.subscribe(() => this.#followSignIn());
     this.accessibility = new AccessibilityPolling((accessibilityGranted) => this.#set({ accessibilityGranted }));
@@ -123,6 +133,7 @@ export class PanelModel {
     this.#set({ signedIn, loadingAccount, pendingKey });
     if (signedIn && !wasSignedIn) this.presets.startRefreshing();
     if (!signedIn && wasSignedIn) this.presets.stopRefreshing();
+    if (signedIn !== wasSignedIn) announceAccountChange();
   }
 
   /** Starts the panel; answers a function that stops its listeners and timers. */
