@@ -15,10 +15,9 @@ LinuxPermissions::LinuxPermissions(std::string data_folder, PermissionHooks hook
 }
 
 bool LinuxPermissions::accessibility_trusted(bool prompt) {
-    if (!prompt) {
-        if (auto on = status_.enabled()) return *on;
-    }
-    // Not followed yet, or no launcher: ask, which also starts one.
+    // Asked of the launcher every time (two short calls, which also start a launcher
+    // that is not running yet): a copy kept from its signals stayed "off" after the
+    // switch was turned on elsewhere until a signal came, and some launchers send none.
     if (!linux_atspi::a11y_bus_address()) return false;
     if (prompt) {
         if (Status st = linux_atspi::set_a11y_enabled(true); !st)

@@ -1,7 +1,8 @@
 // The two permissions on an X11 session.
 // Accessibility: the accessibility bus can be reached and toolkit
-// accessibility is on (org.a11y.Status IsEnabled); asking switches it on and
-// opens the desktop's accessibility settings.
+// accessibility is on (org.a11y.Status IsEnabled), both read from the launcher
+// at every check; asking switches it on and opens the desktop's accessibility
+// settings.
 // Screen recording: the user's recorded consent (screen_capture_consent.hpp);
 // asking shows the shell's confirmation and records the answer when it comes
 // (the onboarding polls the check, as it does for the system pane on macOS).
@@ -10,7 +11,6 @@
 #include <functional>
 #include <string>
 
-#include "platform/linux/a11y_status_watch.hpp"
 #include "platform/linux/screen_capture_consent.hpp"
 #include "platform/permission_service.hpp"
 
@@ -36,7 +36,6 @@ public:
 private:
     ScreenCaptureConsent consent_;
     PermissionHooks hooks_;
-    linux_atspi::A11yStatusWatch status_;
 };
 
 // Starts the desktop's accessibility settings without waiting for them;
