@@ -9,7 +9,10 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/linux/screen_capture_consent.hpp"
 #include "platform/permission_service.hpp"
@@ -38,8 +41,13 @@ private:
     PermissionHooks hooks_;
 };
 
-// Starts the desktop's accessibility settings without waiting for them;
-// false when no known settings program is installed.
+// The program that shows the accessibility settings of the desktop named by
+// XDG_CURRENT_DESKTOP (a colon-separated list): GNOME's and KDE's own pages;
+// none elsewhere, where switching the bus on is all there is to do.
+std::optional<std::vector<std::string>> accessibility_settings_command(std::string_view current_desktop);
+
+// Starts the desktop's accessibility settings without waiting for them; false
+// (said on standard error) when this desktop has none or they cannot start.
 bool open_desktop_accessibility_settings();
 
 }  // namespace orvik::platform::linux_x11

@@ -62,6 +62,17 @@ TEST_F(Permissions, TheCheckSeesTheSwitchAsItIsNowNotAsLastAnnounced) {
     EXPECT_FALSE(p.accessibility_trusted(false));
 }
 
+TEST(AccessibilitySettings, OnlyGnomeAndKdeHaveAPageOfTheirOwnToOpen) {
+    using Argv = std::vector<std::string>;
+    const Argv gnome{"gnome-control-center", "universal-access"}, kde{"systemsettings", "kcm_access"};
+    const std::vector<std::pair<const char*, std::optional<Argv>>> cases = {
+        {"GNOME", gnome},        {"ubuntu:GNOME", gnome}, {"KDE", kde},          {"kde", kde},
+        {"XFCE", std::nullopt},  {"MATE", std::nullopt},  {"LXQt", std::nullopt}, {"", std::nullopt},
+        {"GNOME-Flashback:GNOME", gnome},                 {"X-Cinnamon", std::nullopt},
+    };
+    for (const auto& [desktop, expected] : cases) EXPECT_EQ(accessibility_settings_command(desktop), expected) << desktop;
+}
+
 TEST_F(Permissions, ScreenCaptureFollowsTheRecordedAnswer) {
     bool answer = true;
     int asked = 0;
