@@ -210,6 +210,18 @@ describe("keyboard and footer", () => {
     if (expected) expect(reached).toBe(keys.split("+").length - 1);
   });
 
+  it("hides on Escape as the panel does, but an Escape that closes the theme menu keeps the window", async () => {
+    const page = await openSettings();
+    await page.locator('[data-picker="theme"]').getByRole("button").click();
+    await page.getByRole("menu").waitFor();
+    await page.keyboard.press("Escape");
+    await page.getByRole("menu").waitFor({ state: "detached" });
+    await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 50)));
+    expect(await bridgeCalls(page, "hide_settings_window")).toHaveLength(0);
+    await page.keyboard.press("Escape");
+    await expect.poll(() => bridgeCalls(page, "hide_settings_window")).toHaveLength(1);
+  });
+
   it("hides through the window shell when hide_settings_window fails, and reports it", async () => {
     const page = await openSettings({ failing: { hide_settings_window: "gone" } });
     await page.keyboard.press("Control+w");

@@ -45,6 +45,7 @@ public:
     Result<std::optional<shell::Monitor>> current_monitor() const override;
     Status set_content_protected(bool enabled) override;
     Status set_visible_on_all_workspaces(bool enabled) override;
+    Status set_always_on_top(bool enabled) override;
     Status start_dragging() override;
     std::chrono::steady_clock::time_point last_user_input() const override { return last_input; }
 
@@ -60,6 +61,7 @@ public:
     std::optional<shell::Monitor> monitor = shell::Monitor{0, 0, 1920, 1080, 1.0};
     bool content_protected = false;
     bool on_all_workspaces = false;
+    bool on_top = false;
     std::chrono::steady_clock::time_point last_input{};
     int drags = 0;
 
