@@ -320,11 +320,18 @@ class ServiceAway(OverTheTarget):
             app.screenshot("panel-service-unreachable", "Orvik AI")
 
             with Service(self.state) as service:
-                service.script(responses={"/api/generate": [{"chunks": ["Here now."]}]})
+                service.script(responses={"/api/generate": [{"chunks": ["Here ", {"wait": "rest"}, "now."]}]})
                 # The focus never left the prompt box: Enter is the second try.
                 h.run("xdotool", "key", "Return")
                 h.wait_for(lambda: service.requests("/api/generate"), what="the second try to reach the service")
                 h.wait_for(lambda: app.execute(error) is None, what="the error to go once the service answered")
+                # An insert's answer is not shown while it streams; a line says it is coming.
+                writing = "return (document.querySelector('[data-writing]') || {}).textContent || null;"
+                h.wait_for(lambda: app.execute(writing) == "Writing the answer\u2026", what="the writing line")
+                app.screenshot("panel-insert-writing", "Orvik AI")
+                service.call("POST", "/__test/release", {"gate": "rest"})
+                h.wait_for(lambda: "Here now." in self.target.text_of("entry") + self.target.text_of("textview"),
+                           what="the answer inserted into the target")
                 self.assertEqual(json.loads(service.requests("/api/generate")[0]["body"])["prompt"], "Are you there?")
 
 
