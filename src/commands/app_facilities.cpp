@@ -13,7 +13,7 @@ namespace {
 
 // The only events a page may send to every window: anything else could pose
 // as the native layer (a forged app_focused, theme_preference_changed, ...).
-constexpr std::array<std::string_view, 1> kPageEvents = {"request_logout"};
+constexpr std::array<std::string_view, 2> kPageEvents = {"request_logout", "account_changed"};
 
 Result<shell::DialogKind> dialog_kind(const std::optional<std::string>& given) {
     if (!given) return shell::DialogKind::Info;

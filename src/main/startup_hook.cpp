@@ -2,10 +2,16 @@
 
 #include <fmt/format.h>
 
+#include <chrono>
+
 #include "shell/store.hpp"
 
 namespace orvik {
 namespace {
+
+// How long after the user's last click or key in the panel a focus loss of Settings
+// still counts as the panel's own hide handing the focus on.
+constexpr auto kPanelHandOver = std::chrono::seconds(1);
 
 Result<shell::Window*> require_window(shell::AppHandle& app, std::string_view label) {
     if (shell::Window* w = app.window(label)) return w;
@@ -71,9 +77,23 @@ shell::WindowEventHandler make_settings_window_handler(shell::AppHandle& app) {
             case shell::WindowEvent::CloseRequested:
                 if (settings) (void)settings->hide();
                 return shell::CloseDecision::Prevent;
+            // The panel floats above every other window. Settings, while it has the focus,
+            // floats too, so the window manager stacks it over the panel; once the user
+            // turns to the panel (or anything else) it is an ordinary window again.
+            case shell::WindowEvent::FocusGained:
+                if (settings) (void)settings->set_always_on_top(true);
+                return shell::CloseDecision::Allow;
             case shell::WindowEvent::FocusLost:
-                if (shell::Window* main = app.window("main"); main && settings) {
-                    if (auto visible = main->is_visible(); visible && !*visible) (void)settings->hide();
+                if (!settings) return shell::CloseDecision::Allow;
+                (void)settings->set_always_on_top(false);
+                if (shell::Window* main = app.window("main")) {
+                    // The panel's close (its button, Escape) hands the focus back to the
+                    // application it was summoned from: a loss right after the user's input
+                    // in the panel is the panel's doing, not the user leaving Settings.
+                    const bool panel_just_used =
+                        std::chrono::steady_clock::now() - main->last_user_input() < kPanelHandOver;
+                    if (auto visible = main->is_visible(); visible && !*visible && !panel_just_used)
+                        (void)settings->hide();
                 }
                 return shell::CloseDecision::Allow;
             default:

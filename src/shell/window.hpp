@@ -45,6 +45,8 @@ public:
     virtual Result<std::optional<Monitor>> monitor_at(double x, double y) const = 0;
     virtual Status set_content_protected(bool enabled) = 0;
     virtual Status set_visible_on_all_workspaces(bool enabled) = 0;
+    // Kept above ordinary windows (the window manager's "above" layer).
+    virtual Status set_always_on_top(bool enabled) = 0;
     virtual Status start_dragging() = 0;
     // When a click or key press from the user last reached this window (its
     // page's own script cannot make one); the clock's epoch before any.

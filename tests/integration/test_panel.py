@@ -298,5 +298,89 @@ class OfflineStart(PanelTest):
                              ["unknown-auth; unknown-refresh"])
 
 
+def prompt_text(app):
+    return app.execute("return document.querySelector('textarea[aria-label=\"Prompt\"]').value;")
+
+
+def focused_label(app):
+    return app.execute("const e = document.activeElement; return e && (e.getAttribute('aria-label') || e.textContent.trim());")
+
+
+def type_keys(text):
+    """Types into whatever has the X input focus, key by key, as a user does."""
+    h.run("xdotool", "type", "--delay", "40", text)
+
+
+class OverTheTarget(PanelTest):
+    """The panel summoned over the fixture app, signed in on a session the service knows."""
+
+    def setUp(self):
+        super().setUp()
+        self.state = os.path.join(tempfile.mkdtemp(prefix="orvik-service-"), "sessions.sqlite")
+        with Service(self.state) as service:
+            session = service.call("POST", "/__test/session", {"email": "ada@example.org"})
+        store_credential(session["credential"])
+        self.target = Target(y=300)
+        self.addCleanup(self.target.close)
+
+    def summon(self, app):
+        panel = Panel(app)
+        panel.wait_view("prompt")
+        self.target.activate()
+        summon_key()
+        h.wait_for(lambda: h.x_window_ids("Orvik AI"), what="the panel on screen")
+        h.wait_for(lambda: focused_label(app) == "Prompt", what="the prompt box to take the focus")
+        return panel
+
+
+class ServiceAway(OverTheTarget):
+    def test_a_question_nobody_answers_names_the_service_keeps_the_prompt_and_enter_asks_again(self):
+        with completed_app() as app:
+            panel = self.summon(app)
+            type_keys("Are you there?")
+            h.run("xdotool", "key", "Return")
+            where = f"127.0.0.1:{SERVICE_PORT}"
+            error = "return (document.querySelector('[data-error]') || {}).textContent || null;"
+            h.wait_for(lambda: app.execute(error) == f"Cannot reach the Orvik AI service at {where}",
+                       what="the error naming the service")
+            self.assertEqual(prompt_text(app), "Are you there?")
+            self.assertFalse(panel.generating())
+            # The whole message is on screen, not cut by the bottom bar.
+            self.assertTrue(app.execute("const e = document.querySelector('[data-error]'); return e.scrollWidth <= e.clientWidth;"))
+            app.screenshot("panel-service-unreachable", "Orvik AI")
+
+            with Service(self.state) as service:
+                service.script(responses={"/api/generate": [{"chunks": ["Here ", {"wait": "rest"}, "now."]}]})
+                # The focus never left the prompt box: Enter is the second try.
+                h.run("xdotool", "key", "Return")
+                h.wait_for(lambda: service.requests("/api/generate"), what="the second try to reach the service")
+                h.wait_for(lambda: app.execute(error) is None, what="the error to go once the service answered")
+                # An insert's answer is not shown while it streams; a line says it is coming.
+                writing = "return (document.querySelector('[data-writing]') || {}).textContent || null;"
+                h.wait_for(lambda: app.execute(writing) == "Writing the answer\u2026", what="the writing line")
+                app.screenshot("panel-insert-writing", "Orvik AI")
+                service.call("POST", "/__test/release", {"gate": "rest"})
+                h.wait_for(lambda: "Here now." in self.target.text_of("entry") + self.target.text_of("textview"),
+                           what="the answer inserted into the target")
+                self.assertEqual(json.loads(service.requests("/api/generate")[0]["body"])["prompt"], "Are you there?")
+
+
+class PickerChoice(OverTheTarget):
+    def test_after_a_choice_with_the_mouse_enter_sends_instead_of_reopening_the_picker(self):
+        with Service(self.state) as service, completed_app() as app:
+            service.script(responses={"/api/generate": [{"chunks": ["Sent."]}]})
+            panel = self.summon(app)
+            type_keys("Hello")
+            panel.click_with_the_mouse("[data-picker='model'] > button", "Auto")
+            h.wait_for(lambda: app.execute("return !!document.querySelector('[role=menu]');"), what="the menu")
+            panel.click_with_the_mouse("[role='menuitem']", "GPT-4.1 Mini")
+            h.wait_for(lambda: focused_label(app) == "Prompt", what="the focus back in the prompt box")
+            h.run("xdotool", "key", "Return")
+            h.wait_for(lambda: service.requests("/api/generate"), what="Enter to send the prompt")
+            self.assertFalse(app.execute("return !!document.querySelector('[role=menu]');"))
+            body = json.loads(service.requests("/api/generate")[0]["body"])
+            self.assertEqual((body["prompt"], body["model"]), ("Hello", "gpt-4.1-mini"))
+
+
 if __name__ == "__main__":
     unittest.main()

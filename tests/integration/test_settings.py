@@ -4,11 +4,12 @@ reaching the Secret Service and the panel at once."""
 
 import os
 import tempfile
+import time
 import unittest
 
 import orvik_harness as h
 from target_app import Target, enable_accessibility, summon_key
-from test_panel import Service, clear_credential, keyring_credential, store_credential
+from test_panel import Panel, Service, approve_in_browser, clear_credential, keyring_credential, store_credential
 
 SETTINGS = "Settings - Orvik AI"
 THEME = "return document.documentElement.getAttribute('data-theme');"
@@ -49,7 +50,7 @@ class SettingsWindow(unittest.TestCase):
                 self.assertIn("ada@example.org", text(app, "header"))
                 self.assertIn("Not available on this desktop", text(app, "[data-view=settings]"))
                 self.assertTrue(app.execute("return document.querySelector('[role=switch]').disabled;"))
-                self.assertEqual(text(app, "footer a"), "127.0.0.1")
+                self.assertEqual(text(app, "footer a"), "127.0.0.1:18787")
                 app.screenshot("settings-light", SETTINGS)
 
                 # Ctrl+W from the keyboard hides the window; its page stays loaded.
@@ -98,6 +99,90 @@ class SettingsWindow(unittest.TestCase):
                 h.wait_for(lambda: h.x_window_ids("Orvik AI"), what="the panel on screen")
                 app.screenshot("panel-signed-out", "Orvik AI")
                 self.assertEqual({path: len(service.requests(path)) for path in asked}, asked)
+
+
+class AccountInSettings(unittest.TestCase):
+    def setUp(self):
+        clear_credential()
+        enable_accessibility(True)
+
+    def test_settings_shows_the_account_of_a_sign_in_made_while_it_is_open(self):
+        browser_env, opened = h.recording_browser()
+        app = h.App(extra_env=browser_env)
+        app.write_store({"welcomeCompleted": True})
+        with Service() as service, app:
+            labels = app.windows_by_label()
+            panel = Panel(app)
+            panel.wait_view("sign-in")
+            self.assertEqual(app.invoke("open_settings_window"), {"ok": None})
+            h.wait_for(lambda: h.x_window_ids(SETTINGS), what="the settings window")
+            app.switch(labels["settings"])
+            h.wait_for(lambda: "Version 0.1.4" in (text(app, "footer") or ""), what="the start values")
+            self.assertEqual(text(app, "[data-badge]"), "Unsubscribed")
+            app.switch(labels["main"])
+
+            panel.click_with_the_mouse("button", "Login")
+            url = h.wait_for(lambda: os.path.exists(opened) and open(opened).read().strip(), what="the browser")
+            approve_in_browser(url)
+            panel.wait_view("prompt")
+            app.switch(labels["settings"])
+            h.wait_for(lambda: text(app, "[data-badge]") == "Orvik Pro", what="the new account's badge")
+            h.wait_for(lambda: app.read_store().get("user"), what="the account record in store.json")
+            self.assertIn(app.read_store()["user"]["email"], text(app, "header"))
+            app.screenshot("settings-after-sign-in", SETTINGS)
+
+
+def stacking():
+    """The client windows from bottom to top, as the window manager stacks them."""
+    out = h.run("xprop", "-root", "_NET_CLIENT_LIST_STACKING").stdout
+    return [int(w, 16) for w in out.split("#", 1)[1].replace(",", " ").split()] if "#" in out else []
+
+
+class SettingsBesideThePanel(unittest.TestCase):
+    def setUp(self):
+        clear_credential()
+        enable_accessibility(True)
+
+    def test_settings_comes_to_the_front_the_panel_closes_alone_and_escape_closes_settings(self):
+        state = os.path.join(tempfile.mkdtemp(prefix="orvik-service-"), "sessions.sqlite")
+        with Service(state) as service:
+            session = service.call("POST", "/__test/session", {"email": "ada@example.org"})
+            store_credential(session["credential"])
+            app = h.App()
+            app.write_store({"welcomeCompleted": True})
+            target = Target(y=300)
+            self.addCleanup(target.close)
+            with app:
+                labels = app.windows_by_label()
+                app.switch(labels["main"])
+                h.wait_for(lambda: panel_view(app) == "prompt", what="the panel signed in")
+                app.record_events(["window_hidden"])
+                target.activate()
+                summon_key()
+                panel = h.wait_for(lambda: h.x_window_ids("Orvik AI"), what="the panel on screen")[0]
+
+                # As the tray's Settings entry does, with the panel on screen.
+                self.assertEqual(app.invoke("open_settings_window"), {"ok": None})
+                settings = h.wait_for(lambda: h.x_window_ids(SETTINGS), what="the settings window")[0]
+                h.wait_for(lambda: h.x_active_window() == settings, what="the settings window to take the focus")
+                h.wait_for(lambda: stacking().index(settings) > stacking().index(panel),
+                           what="Settings to stack above the panel")
+                app.screenshot("settings-over-the-panel")
+
+                # The panel's own close button hides the panel, and only the panel.
+                x, y = h.x_geometry(panel)[:2]
+                rect = app.execute("const r = document.querySelector('button[aria-label=\"Close\"]').getBoundingClientRect();"
+                                   "return [r.x + r.width / 2, r.y + r.height / 2];")
+                h.run("xdotool", "mousemove", "--sync", str(round(x + rect[0])), str(round(y + rect[1])), "click", "1")
+                h.wait_for(lambda: app.recorded(), what="the panel to hide")
+                time.sleep(1)
+                self.assertEqual(h.x_window_ids(SETTINGS), [settings], "closing the panel closed Settings")
+
+                # Escape closes Settings as it closes the panel.
+                h.run("xdotool", "windowactivate", "--sync", str(settings))
+                h.wait_for(lambda: h.x_active_window() == settings, what="the settings window to take the focus")
+                h.run("xdotool", "key", "--clearmodifiers", "Escape")
+                h.wait_for(lambda: not h.x_window_ids(SETTINGS), what="Escape to close Settings")
 
 
 if __name__ == "__main__":

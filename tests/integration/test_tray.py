@@ -19,7 +19,7 @@ SEP = ("---", False)
 
 def signed_out(update=("Check for updates", True)):
     return [("Send feedback on Discord", True), SEP, ("Version 0.1.4", False), update, SEP,
-            ("Login", True), ("Quit", True)]
+            ("Settings", True), ("Login", True), ("Quit", True)]
 
 
 def signed_in(update=("Check for updates", True)):
@@ -114,6 +114,32 @@ class TrayMenu(unittest.TestCase):
                 h.wait_for(lambda: item.menu() == signed_out(entry), what=f"the {state} entry")
                 self.assertEqual(item.prop("IconName"), APP_ID if state == "restart" else f"{APP_ID}-symbolic")
             h.wait_for(lambda: item.prop("IconName") == APP_ID, what="the colour icon")
+
+    def test_a_failed_check_for_updates_says_so_and_offers_to_try_again(self):
+        app = h.App()
+        app.write_store({"welcomeCompleted": True})
+        # No service: the release feed answers nowhere. The check at start fails silently.
+        with Watcher() as watcher, app:
+            item = watcher.wait_item()
+            h.wait_for(lambda: ("Check for updates", True) in item.menu(), what="the update entry")
+            time.sleep(1)
+            self.assertEqual(h.x_window_ids("Update check failed"), [], "a check nobody asked for spoke up")
+
+            item.click("Check for updates")
+            first = h.wait_for(lambda: h.x_window_ids("Update check failed"), what="the failure dialog")[0]
+            app.screenshot("tray-update-check-failed", "Update check failed")
+            self.assertEqual(item.menu()[3], ("Check for updates", True))
+            # Try again (the right-hand button) checks once more and fails the same way.
+            x, y, w, hgt = h.x_geometry(first)[:4]
+            h.run("xdotool", "mousemove", "--sync", str(x + w * 3 // 4), str(y + hgt - 15), "click", "1")
+            h.wait_for(lambda: h.x_window_ids("Update check failed") not in ([], [first]), what="the second dialog")
+            # Escape (Close) ends it.
+            second = h.x_window_ids("Update check failed")[0]
+            h.run("xdotool", "windowactivate", "--sync", str(second))
+            h.run("xdotool", "key", "--clearmodifiers", "Escape")
+            h.wait_for(lambda: not h.x_window_ids("Update check failed"), what="the dialog to close")
+            time.sleep(1)
+            self.assertEqual(h.x_window_ids("Update check failed"), [])
 
     def test_quit_ends_the_program_with_status_0(self):
         with Watcher() as watcher, Direct(store='{"welcomeCompleted": true}') as run:

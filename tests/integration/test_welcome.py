@@ -6,6 +6,8 @@ onboarding for good."""
 import json
 import os
 import re
+import tempfile
+import time
 import unittest
 
 import orvik_harness as h
@@ -167,3 +169,40 @@ class PanelScreenshotConsent(unittest.TestCase):
                 h.wait_for(lambda: service.requests("/api/generate"), what="the generate request")
                 body = json.loads(service.requests("/api/generate")[0]["body"])
                 self.assertTrue(body["context"]["screenshot"].startswith("iVBORw0KGgo"))
+
+
+class EnableOpensTheDesktopsOwnSettings(unittest.TestCase):
+    def test_only_gnome_and_kde_get_their_settings_opened_elsewhere_the_switch_is_all(self):
+        # Stand-ins for the desktops' settings programs record how they were started.
+        bin_dir = tempfile.mkdtemp(prefix="orvik-settings-")
+        started = os.path.join(bin_dir, "started")
+        for program in ("gnome-control-center", "systemsettings", "xfce4-accessibility-settings"):
+            path = os.path.join(bin_dir, program)
+            with open(path, "w") as f:
+                f.write(f'#!/bin/sh\necho "{program} $*" >> "{started}"\n')
+            os.chmod(path, 0o755)
+        self.addCleanup(enable_accessibility, True)
+        for desktop, expected in [("XFCE", None), ("GNOME", "gnome-control-center universal-access")]:
+            with self.subTest(desktop=desktop):
+                if os.path.exists(started):
+                    os.remove(started)
+                enable_accessibility(False)
+                env = {"PATH": bin_dir + os.pathsep + os.environ["PATH"], "XDG_CURRENT_DESKTOP": desktop}
+                with h.App(extra_env=env) as app:
+                    h.wait_for(lambda: h.x_window_ids(WELCOME), what="the welcome window")
+                    app.switch(app.windows_by_label()["welcome"])
+                    app.click_button("Get Started")
+                    app.click_button("Continue")
+                    h.wait_for(lambda: step(app) == "3", what="step 3")
+                    app.click_button("Enable", within="//*[@data-permission='accessibility']")
+                    h.wait_for(lambda: granted(app, "accessibility") == "true", timeout=5, what="the card to turn green")
+                    if expected:
+                        h.wait_for(lambda: os.path.exists(started), what="the settings program")
+                    else:
+                        time.sleep(1)
+                    lines = open(started).read().splitlines() if os.path.exists(started) else []
+                    self.assertEqual(lines, [expected] if expected else [])
+                    with open(app.stderr_path) as f:
+                        said = "nothing else is needed" in f.read()
+                    self.assertEqual(said, expected is None)
+

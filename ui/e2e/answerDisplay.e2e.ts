@@ -1,7 +1,7 @@
 import type { Page } from "playwright-core";
 import { describe, expect, it } from "vitest";
 import { bridgeCalls, useBrowser } from "./support/browser";
-import { container, openPromptView, settle, summon } from "./support/panel";
+import { container, INSERT, openPromptView, settle, summon } from "./support/panel";
 import type { ScriptedReply } from "./support/scriptedBridge";
 
 const browser = useBrowser();
@@ -154,6 +154,32 @@ describe("rendering", () => {
     await finished(page);
     expect(await page.locator("[data-answer] pre").count()).toBe(1);
     expect(await page.locator("[data-answer] pre code").textContent()).toBe("const a = 1;\nconst b = 2;\n");
+  });
+});
+
+describe("insert mode", () => {
+  it("says that the answer is being written while it streams, under the prompt box, then inserts it", async () => {
+    const page = await openPromptView(browser);
+    await summon(page, INSERT);
+    const writing = page.locator("[data-writing]");
+    const heights = async () => (await bridgeCalls(page, "resize_window")).map((args) => args.height as number);
+    await ask(page, { manual: true });
+    await page.evaluate(() => window.__bridge.stream.push("Part one, "));
+    await expect.poll(() => writing.textContent()).toBe("Writing the answer\u2026");
+    expect(await page.locator("[data-answer]").count()).toBe(0);
+    // Between the prompt box and the bottom bar, inside the window's height.
+    const [line, box, send] = await Promise.all(
+      [writing, page.getByRole("textbox", { name: "Prompt" }), page.getByRole("button", { name: "Send" })].map((e) =>
+        e.boundingBox(),
+      ),
+    );
+    expect(line!.y).toBeGreaterThanOrEqual(box!.y + box!.height);
+    expect(line!.y + line!.height).toBeLessThanOrEqual(send!.y);
+    expect(line!.y + line!.height).toBeLessThanOrEqual((await heights()).at(-1)!);
+    await page.evaluate(() => window.__bridge.stream.push("part two."));
+    await page.evaluate(() => window.__bridge.stream.end());
+    await expect.poll(() => bridgeCalls(page, "insert_text")).toEqual([{ text: "Part one, part two." }]);
+    await expect.poll(() => writing.count()).toBe(0);
   });
 });
 

@@ -14,6 +14,13 @@ const focusedPicker = (page: Page) =>
   page.evaluate(() => document.activeElement?.closest("[data-picker]")?.getAttribute("data-picker") ?? null);
 /** A closed menu hands the focus back to its button a frame later, not at once. */
 const focusBackOn = (page: Page, picker: string) => expect.poll(() => focusedPicker(page), { timeout: 5_000 }).toBe(picker);
+const promptFocused = (page: Page) => page.evaluate(() => document.activeElement?.getAttribute("aria-label") === "Prompt");
+/** After a choice the prompt box has the focus, and keeps it past the menu's own hand-back. */
+const focusInPromptBox = async (page: Page) => {
+  await expect.poll(() => promptFocused(page), { timeout: 5_000 }).toBe(true);
+  await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+  expect(await promptFocused(page)).toBe(true);
+};
 
 const PRESETS = [
   { id: 1, name: "Proofread", prompt: "Proofread this:" },
@@ -46,7 +53,7 @@ describe("menu keyboard", () => {
     await page.keyboard.press("Enter");
     await menu(page).waitFor({ state: "detached" });
     expect(await pickerButton(page, "model").textContent()).toBe("GPT-4.1 Mini");
-    await focusBackOn(page, "model");
+    await focusInPromptBox(page);
   });
 
   it("chooses with Space and closes on Tab", async () => {
@@ -59,11 +66,25 @@ describe("menu keyboard", () => {
     await page.keyboard.press("Space");
     await menu(page).waitFor({ state: "detached" });
     expect(await pickerButton(page, "action").textContent()).toBe("Quick Question");
-    await focusBackOn(page, "action");
+    await focusInPromptBox(page);
+    await pickerButton(page, "action").focus();
     await page.keyboard.press("Enter");
     await menu(page).waitFor();
     await page.keyboard.press("Tab");
     await menu(page).waitFor({ state: "detached" });
+  });
+
+  it("hands the focus to the prompt box after a choice made with the mouse, so Enter sends", async () => {
+    const page = await openPromptView(browser);
+    await summon(page, INSERT);
+    await pickerButton(page, "action").click();
+    await page.getByRole("menuitem", { name: "Quick Question" }).click();
+    await menu(page).waitFor({ state: "detached" });
+    await focusInPromptBox(page);
+    await page.keyboard.type("hello");
+    await page.keyboard.press("Enter");
+    expect(await menu(page).count()).toBe(0);
+    expect(await promptBox(page).inputValue()).toBe("hello");
   });
 
   it("closes only the menu on Escape; a second Escape hides the panel", async () => {

@@ -41,7 +41,7 @@ describe("header", () => {
     else expect(shown.replace(/\s+/g, " ").trim()).toBe(`Settings ${text}`);
   });
 
-  it("keeps every default when one of the start values cannot be read", async () => {
+  it("keeps the defaults of the start values when one cannot be read, and still shows the account", async () => {
     const page = await browser.open({
       label: "settings",
       failing: { "app.version": "no version" },
@@ -50,10 +50,25 @@ describe("header", () => {
     await page.locator('[data-view="settings"]').waitFor();
     await expect.poll(() => bridgeCalls(page, "app.version")).toHaveLength(1);
     await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 100)));
-    expect(await badge(page).innerText()).toBe("Unsubscribed");
-    expect(await header(page).innerText()).not.toContain("a@x.org");
+    expect(await badge(page).innerText()).toBe("Orvik Pro");
+    expect(await header(page).innerText()).toContain("a@x.org");
     expect(await page.getByRole("switch").getAttribute("aria-checked")).toBe("false");
     expect((await page.locator("footer span").innerText()).trim()).toBe("Version");
+  });
+
+  it("reads the account again when the panel says it changed and when the window takes the focus", async () => {
+    const page = await openSettings();
+    expect(await badge(page).innerText()).toBe("Unsubscribed");
+    const storeUser = (user: unknown) => page.evaluate((u) => (window.__bridge.store.user = u), user);
+
+    await storeUser({ email: "new@x.org", subscription: { status: "active" } });
+    await page.evaluate(() => window.__orvik?.dispatch("account_changed", null));
+    await expect.poll(() => badge(page).innerText()).toBe("Orvik Pro");
+    expect(await header(page).innerText()).toContain("new@x.org");
+
+    await storeUser({ email: "new@x.org", subscription: { status: "past_due" } });
+    await page.evaluate(() => window.dispatchEvent(new FocusEvent("focus")));
+    await expect.poll(() => badge(page).innerText()).toBe("Past Due");
   });
 
   it("uses the family at 10 % with a lighter text in the dark theme", async () => {
@@ -195,6 +210,18 @@ describe("keyboard and footer", () => {
     if (expected) expect(reached).toBe(keys.split("+").length - 1);
   });
 
+  it("hides on Escape as the panel does, but an Escape that closes the theme menu keeps the window", async () => {
+    const page = await openSettings();
+    await page.locator('[data-picker="theme"]').getByRole("button").click();
+    await page.getByRole("menu").waitFor();
+    await page.keyboard.press("Escape");
+    await page.getByRole("menu").waitFor({ state: "detached" });
+    await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 50)));
+    expect(await bridgeCalls(page, "hide_settings_window")).toHaveLength(0);
+    await page.keyboard.press("Escape");
+    await expect.poll(() => bridgeCalls(page, "hide_settings_window")).toHaveLength(1);
+  });
+
   it("hides through the window shell when hide_settings_window fails, and reports it", async () => {
     const page = await openSettings({ failing: { hide_settings_window: "gone" } });
     await page.keyboard.press("Control+w");
@@ -202,10 +229,10 @@ describe("keyboard and footer", () => {
     expect(await errorReportNames(page)).toEqual(["Error hiding settings window"]);
   });
 
-  it("shows the version and opens the service's home page from its host-name link", async () => {
+  it("shows the version and opens the service's home page from its link, named by host and port", async () => {
     const page = await openSettings();
     const link = page.locator("footer a");
-    expect(await link.innerText()).toBe(new URL(SERVICE_ORIGIN).hostname);
+    expect(await link.innerText()).toBe("127.0.0.1:9");
     expect(await link.evaluate((el) => getComputedStyle(el).textDecorationLine)).toBe("underline");
     await link.click();
     expect(await bridgeCalls(page, "opener.open_url")).toEqual([{ url: SERVICE_ORIGIN }]);

@@ -1,8 +1,10 @@
 #include "platform/linux/linux_permissions.hpp"
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "base/ascii_lower.hpp"
 #include "base/spawn.hpp"
 #include "base/stderr_line.hpp"
 #include "platform/linux/a11y_bus.hpp"
@@ -15,10 +17,9 @@ LinuxPermissions::LinuxPermissions(std::string data_folder, PermissionHooks hook
 }
 
 bool LinuxPermissions::accessibility_trusted(bool prompt) {
-    if (!prompt) {
-        if (auto on = status_.enabled()) return *on;
-    }
-    // Not followed yet, or no launcher: ask, which also starts one.
+    // Asked of the launcher every time (two short calls, which also start a launcher
+    // that is not running yet): a copy kept from its signals stayed "off" after the
+    // switch was turned on elsewhere until a signal came, and some launchers send none.
     if (!linux_atspi::a11y_bus_address()) return false;
     if (prompt) {
         if (Status st = linux_atspi::set_a11y_enabled(true); !st)
@@ -42,16 +43,31 @@ void LinuxPermissions::open_privacy_pane(PrivacyPane pane) {
     });
 }
 
+std::optional<std::vector<std::string>> accessibility_settings_command(std::string_view current_desktop) {
+    while (!current_desktop.empty()) {
+        const auto end = current_desktop.find(':');
+        const std::string name = ascii_lower(current_desktop.substr(0, end));
+        // Started on another desktop, these settings programs crash or show nothing.
+        if (name == "gnome") return std::vector<std::string>{"gnome-control-center", "universal-access"};
+        if (name == "kde") return std::vector<std::string>{"systemsettings", "kcm_access"};
+        if (end == std::string_view::npos) break;
+        current_desktop.remove_prefix(end + 1);
+    }
+    return std::nullopt;
+}
+
 bool open_desktop_accessibility_settings() {
-    const std::vector<std::vector<std::string>> candidates = {
-        {"gnome-control-center", "universal-access"},
-        {"systemsettings", "kcm_access"},
-        {"xfce4-accessibility-settings"},
-        {"mate-at-properties"},
-    };
-    for (const auto& argv : candidates)
-        if (spawn_detached(argv)) return true;
-    return false;
+    const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");
+    auto argv = accessibility_settings_command(desktop ? desktop : "");
+    if (!argv) {
+        stderr_line("Accessibility switched on: ", "this desktop has no accessibility settings to open, and nothing else is needed");
+        return false;
+    }
+    if (Status started = spawn_detached(*argv); !started) {
+        stderr_line("Failed to open the accessibility settings: ", started.error());
+        return false;
+    }
+    return true;
 }
 
 }  // namespace orvik::platform::linux_x11

@@ -1,16 +1,19 @@
 // The two permissions on an X11 session.
 // Accessibility: the accessibility bus can be reached and toolkit
-// accessibility is on (org.a11y.Status IsEnabled); asking switches it on and
-// opens the desktop's accessibility settings.
+// accessibility is on (org.a11y.Status IsEnabled), both read from the launcher
+// at every check; asking switches it on and opens the desktop's accessibility
+// settings.
 // Screen recording: the user's recorded consent (screen_capture_consent.hpp);
 // asking shows the shell's confirmation and records the answer when it comes
 // (the onboarding polls the check, as it does for the system pane on macOS).
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
-#include "platform/linux/a11y_status_watch.hpp"
 #include "platform/linux/screen_capture_consent.hpp"
 #include "platform/permission_service.hpp"
 
@@ -36,11 +39,15 @@ public:
 private:
     ScreenCaptureConsent consent_;
     PermissionHooks hooks_;
-    linux_atspi::A11yStatusWatch status_;
 };
 
-// Starts the desktop's accessibility settings without waiting for them;
-// false when no known settings program is installed.
+// The program that shows the accessibility settings of the desktop named by
+// XDG_CURRENT_DESKTOP (a colon-separated list): GNOME's and KDE's own pages;
+// none elsewhere, where switching the bus on is all there is to do.
+std::optional<std::vector<std::string>> accessibility_settings_command(std::string_view current_desktop);
+
+// Starts the desktop's accessibility settings without waiting for them; false
+// (said on standard error) when this desktop has none or they cannot start.
 bool open_desktop_accessibility_settings();
 
 }  // namespace orvik::platform::linux_x11

@@ -280,6 +280,12 @@ Status GtkShellWindow::set_content_protected(bool enabled) {
     return {};
 }
 
+Status GtkShellWindow::set_always_on_top(bool enabled) {
+    if (Status s = require_window(); !s) return s;
+    gtk_window_set_keep_above(window_, enabled);
+    return {};
+}
+
 Status GtkShellWindow::set_visible_on_all_workspaces(bool enabled) {
     if (Status s = require_window(); !s) return s;
     if (enabled)

@@ -1,5 +1,6 @@
 // Permission checks and requests on an X11 session: the accessibility bus
 // and its IsEnabled switch, and the recorded consent to window capture.
+#include <glib.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -41,6 +42,35 @@ TEST_F(Permissions, AccessibilityIsTrustedOnceTheRequestSwitchedItOn) {
     EXPECT_EQ(settings_opened, 0);
     p.open_privacy_pane(PrivacyPane::Accessibility);
     EXPECT_EQ(settings_opened, 1);
+}
+
+TEST_F(Permissions, TheCheckSeesTheSwitchAsItIsNowNotAsLastAnnounced) {
+    LinuxPermissions p(folder, {nullptr, [] {}});
+    ASSERT_TRUE(linux_atspi::set_a11y_enabled(false).ok());
+    // Let anything that follows the launcher's signals settle on "off".
+    for (int i = 0; i < 50; ++i) {
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+        g_usleep(10'000);
+    }
+    EXPECT_FALSE(p.accessibility_trusted(false));
+    // Switched on by someone else (the welcome window, a settings program), and asked
+    // before the main loop has run again.
+    ASSERT_TRUE(linux_atspi::set_a11y_enabled(true).ok());
+    EXPECT_TRUE(p.accessibility_trusted(false));
+    ASSERT_TRUE(linux_atspi::set_a11y_enabled(false).ok());
+    EXPECT_FALSE(p.accessibility_trusted(false));
+}
+
+TEST(AccessibilitySettings, OnlyGnomeAndKdeHaveAPageOfTheirOwnToOpen) {
+    using Argv = std::vector<std::string>;
+    const Argv gnome{"gnome-control-center", "universal-access"}, kde{"systemsettings", "kcm_access"};
+    const std::vector<std::pair<const char*, std::optional<Argv>>> cases = {
+        {"GNOME", gnome},        {"ubuntu:GNOME", gnome}, {"KDE", kde},          {"kde", kde},
+        {"XFCE", std::nullopt},  {"MATE", std::nullopt},  {"LXQt", std::nullopt}, {"", std::nullopt},
+        {"GNOME-Flashback:GNOME", gnome},                 {"X-Cinnamon", std::nullopt},
+    };
+    for (const auto& [desktop, expected] : cases) EXPECT_EQ(accessibility_settings_command(desktop), expected) << desktop;
 }
 
 TEST_F(Permissions, ScreenCaptureFollowsTheRecordedAnswer) {

@@ -164,12 +164,13 @@ TEST_F(PageFacilities, ReportsWhetherContentProtectionIsSupported) {
 
 TEST_F(PageFacilities, BroadcastsOnlyThePageEventsToEveryWindow) {
     ASSERT_TRUE(run("settings", "event.broadcast", {{"event", "request_logout"}}));
+    ASSERT_TRUE(run("main", "event.broadcast", {{"event", "account_changed"}}));
     for (const char* forged : {"app_focused", "theme_preference_changed", "window_hidden", "request_accessibility"}) {
         auto r = run("settings", "event.broadcast", {{"event", forged}});
         ASSERT_FALSE(r) << forged;
         EXPECT_NE(r.error().find("may not send"), std::string::npos);
     }
-    EXPECT_EQ(app.event_names(), std::vector<std::string>{"request_logout"});
+    EXPECT_EQ(app.event_names(), (std::vector<std::string>{"request_logout", "account_changed"}));
     EXPECT_EQ(app.events[0].payload, Json(nullptr));
 
     app.failures.set("emit", "no views");

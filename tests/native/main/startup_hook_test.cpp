@@ -144,4 +144,30 @@ TEST_F(StartupHook, SettingsWindowCloseHidesAndFocusLossHidesOnlyWhileThePanelIs
     EXPECT_FALSE(app.at("settings").visible);
 }
 
+TEST_F(StartupHook, SettingsStaysWhenTheFocusLeavesItBecauseThePanelWasJustClosed) {
+    ASSERT_TRUE(run());
+    auto& handler = shell.handlers.at("settings");
+    app.at("settings").visible = true;
+    app.at("main").visible = false;
+    // The click on the panel's close button: the panel hid and gave the focus away.
+    app.at("main").last_input = std::chrono::steady_clock::now();
+    handler(WindowEvent::FocusLost);
+    EXPECT_TRUE(app.at("settings").visible);
+    app.at("main").last_input = std::chrono::steady_clock::now() - std::chrono::seconds(5);
+    handler(WindowEvent::FocusLost);
+    EXPECT_FALSE(app.at("settings").visible);
+}
+
+TEST_F(StartupHook, SettingsFloatsAboveThePanelOnlyWhileItHasTheFocus) {
+    ASSERT_TRUE(run());
+    auto& handler = shell.handlers.at("settings");
+    app.at("settings").visible = true;
+    app.at("main").visible = true;
+    handler(WindowEvent::FocusGained);
+    EXPECT_TRUE(app.at("settings").on_top);
+    handler(WindowEvent::FocusLost);
+    EXPECT_FALSE(app.at("settings").on_top);
+    EXPECT_TRUE(app.at("settings").visible);
+}
+
 }  // namespace

@@ -33,7 +33,7 @@ protected:
         front("Mail");
     }
     void front(const std::string& name) {
-        sim.frontmost = platform::FrontmostApp{99, name};
+        sim.frontmost = platform::FrontmostApp{99, name, {}};
     }
     void lose_focus() { on_panel_window_event(panel, WindowEvent::FocusLost); }
     bool hid() const { return !state.visible && !main.visible && app.event_names() == std::vector<std::string>{"window_hidden"}; }

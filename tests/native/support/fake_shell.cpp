@@ -94,6 +94,12 @@ Status FakeWindow::set_visible_on_all_workspaces(bool enabled) {
     return {};
 }
 
+Status FakeWindow::set_always_on_top(bool enabled) {
+    if (Status s = step("set_always_on_top", enabled ? "(true)" : "(false)"); !s) return s;
+    on_top = enabled;
+    return {};
+}
+
 Status FakeWindow::start_dragging() {
     if (Status s = step("start_dragging"); !s) return s;
     ++drags;

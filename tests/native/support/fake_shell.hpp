@@ -45,6 +45,7 @@ public:
     Result<std::optional<shell::Monitor>> monitor_at(double x, double y) const override;
     Status set_content_protected(bool enabled) override;
     Status set_visible_on_all_workspaces(bool enabled) override;
+    Status set_always_on_top(bool enabled) override;
     Status start_dragging() override;
     std::chrono::steady_clock::time_point last_user_input() const override { return last_input; }
 
@@ -62,6 +63,7 @@ public:
     std::vector<shell::Monitor> other_monitors;
     bool content_protected = false;
     bool on_all_workspaces = false;
+    bool on_top = false;
     std::chrono::steady_clock::time_point last_input{};
     int drags = 0;
 

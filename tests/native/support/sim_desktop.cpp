@@ -73,7 +73,7 @@ void SimDesktop::add_window(std::int32_t pid, platform::Rect bounds, std::int64_
 
 void SimDesktop::bring_to_front(std::int32_t pid) {
     SimApp* app = app_with_pid(pid);
-    frontmost = platform::FrontmostApp{pid, app ? std::optional<std::string>(app->name) : std::nullopt};
+    frontmost = platform::FrontmostApp{pid, app ? std::optional<std::string>(app->name) : std::nullopt, {}};
     std::stable_partition(windows.begin(), windows.end(), [pid](const platform::WindowEntry& w) {
         auto* p = std::get_if<std::int64_t>(&w.owner_pid);
         return p && *p == pid;

@@ -108,6 +108,10 @@ export function onRequestLogout(handler: () => void): () => void {
   return listen("request_logout", () => handler());
 }
 
+export function onAccountChanged(handler: () => void): () => void {
+  return listen("account_changed", () => handler());
+}
+
 export function onRequestAccessibility(handler: () => void): () => void {
   return listen("request_accessibility", () => handler());
 }

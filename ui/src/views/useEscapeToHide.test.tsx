@@ -7,7 +7,7 @@ import { WelcomeView } from "./welcome/WelcomeView";
 
 let native: FakeNative;
 beforeEach(() => {
-  native = installFakeNative({ hide_window: () => null });
+  native = installFakeNative({ hide_window: () => null, hide_settings_window: () => null });
 });
 afterEach(() => native.uninstall());
 
@@ -19,15 +19,17 @@ function Panel() {
 }
 
 it.each([
-  ["the panel", Panel, 1],
-  ["welcome", WelcomeView, 0],
-  ["settings", SettingsView, 0],
-] as const)("Escape in %s hides %i time(s)", (_, View, expected) => {
+  ["the panel", Panel, "hide_window"],
+  ["welcome", WelcomeView, null],
+  ["settings", SettingsView, "hide_settings_window"],
+] as const)("Escape in %s hides it with %s", (_, View, command) => {
   render(<View />);
   const event = new KeyboardEvent("keydown", { key: "Escape", bubbles: true, cancelable: true });
   document.body.dispatchEvent(event);
-  expect(hides()).toBe(expected);
-  expect(event.defaultPrevented).toBe(expected === 1);
+  for (const hide of ["hide_window", "hide_settings_window"]) {
+    expect(native.callsOf(hide)).toHaveLength(hide === command ? 1 : 0);
+  }
+  expect(event.defaultPrevented).toBe(command !== null);
 });
 
 it("lets other keys and Escapes that an element handled pass", () => {

@@ -2,6 +2,12 @@ import type { ShownError } from "./conversation";
 
 export const UNEXPECTED_ERROR = "An unexpected error occurred";
 export const EMPTY_RESPONSE = "Empty response";
+/** The type of the error shown when no service answered; the next answer clears it. */
+export const UNREACHABLE = "UNREACHABLE";
+
+export function unreachableError(host: string): ShownError {
+  return { message: `Cannot reach the Orvik AI service at ${host}`, type: UNREACHABLE };
+}
 
 /** The error to show for a failed status, from the body's `message` and `type`. */
 export function errorFromBody(body: string): ShownError {

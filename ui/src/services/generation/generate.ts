@@ -6,9 +6,9 @@ import { hideWindow, insertText } from "../../bridge/program";
 import { reportFailure, trackEvent } from "../analytics";
 import { appendPromptHistory, type HistoryEntry } from "../promptHistory";
 import { authorisedRequest, versionHeaders } from "../service/authorisedRequest";
-import { serviceAddress, ServicePath } from "../service/serviceAddress";
+import { serviceAddress, serviceHost, ServicePath } from "../service/serviceAddress";
 import type { AppContext, ConversationEntry, ShownError } from "./conversation";
-import { EMPTY_RESPONSE, errorFromBody } from "./errorAnswer";
+import { EMPTY_RESPONSE, errorFromBody, unreachableError } from "./errorAnswer";
 import type { Mode, ModelId } from "./models";
 import { captureWindow } from "./windowScreenshot";
 import { timed } from "../pageTiming";
@@ -30,6 +30,8 @@ export interface GenerationInput {
 export interface GenerationHooks {
   signOut(): void;
   showError(error: ShownError): void;
+  /** The service answered: an error saying it could not be reached is out of date. */
+  reached(): void;
   /** A quick question's answer starts: show the exchange, clear the box, scroll to the end. */
   startExchange(question: string): void;
   appendAnswer(text: string): void;
@@ -67,15 +69,38 @@ async function firstBytes(reader: ReadableStreamDefaultReader<Uint8Array>): Prom
 }
 
 /**
- * Runs one generation to its end. Transport and stream failures end it silently;
- * it never rejects.
+ * Runs one generation to its end. A request that gets no answer at all shows where the
+ * service was looked for; a stream broken later and a failed history write end it
+ * silently. It never rejects.
  */
 export async function generate(input: GenerationInput, hooks: GenerationHooks): Promise<void> {
   try {
     await run(input, hooks);
   } catch {
-    // The service unreachable, the stream broken or the history write failing: the
-    // generation just ends, with nothing shown.
+    // The stream broken or the history write failing: the generation just ends.
+  }
+}
+
+/** The request, or null once the user has been told that it reached no service. */
+async function send(
+  input: GenerationInput,
+  screenshot: string | undefined,
+  hooks: GenerationHooks,
+): Promise<HttpResponse | null> {
+  const url = await serviceAddress(ServicePath.generate);
+  try {
+    return await authorisedRequest(url, {
+      method: "POST",
+      headers: { "Content-Type": "application/json", ...(await versionHeaders()) },
+      body: JSON.stringify(requestBody(input, screenshot)),
+      signal: input.signal,
+    });
+  } catch (error) {
+    // A hide abandoned it: nobody is waiting for a message.
+    if (input.signal?.aborted) throw error;
+    // Silence here looked like a panel that ignores Enter; the prompt stays for another try.
+    hooks.showError(unreachableError(await serviceHost()));
+    return null;
   }
 }
 
@@ -84,12 +109,9 @@ async function run(input: GenerationInput, hooks: GenerationHooks): Promise<void
   const screenshot =
     appContext && input.sendScreenshot ? await captureWindow(appContext.windowId) : undefined;
 
-  const response = await authorisedRequest(await serviceAddress(ServicePath.generate), {
-    method: "POST",
-    headers: { "Content-Type": "application/json", ...(await versionHeaders()) },
-    body: JSON.stringify(requestBody(input, screenshot)),
-    signal: input.signal,
-  });
+  const response = await send(input, screenshot, hooks);
+  if (response === null) return;
+  hooks.reached();
 
   void trackEvent("GENERATE_REQUEST_SENT", {
     model: input.model,

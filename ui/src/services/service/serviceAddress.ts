@@ -28,6 +28,11 @@ export function serviceHome(): Promise<string> {
   return serviceBase();
 }
 
+/** The service as the user knows it: host and port ("127.0.0.1:8787", "service.example.com"). */
+export async function serviceHost(): Promise<string> {
+  return new URL(await serviceBase()).host;
+}
+
 export const ServicePath = {
   obtainLoginToken: "/obtain-login-token",
   exchangeKey: "/api/exchange-key",

@@ -200,6 +200,19 @@ describe("browser sign-in", () => {
     await eventually(() => expect(customEvents(servers.analytics)).toEqual([["LOGGED_IN", undefined]]));
   });
 
+  it("fetches and stores the new account after the exchange, and says so", async () => {
+    servers.service.queue("/api/exchange-key", { json: { authCookie: "auth-1", refreshCookie: "refresh-1" } });
+    servers.service.queue("/api/me", { json: ACCOUNT });
+    native = installPanelNative(servers.service, servers.analytics, { store: { user: { email: "old@x.org" } } });
+    let stored = 0;
+    signIn = new SignIn({ newKey: () => KEY, onAccountStored: () => (stored += 1) });
+    await signIn.start();
+    await poll(1);
+    await eventually(() => expect(stored).toBe(1));
+    expect(native.store.get("user")).toEqual(ACCOUNT);
+    expect(servers.service.requestsTo("/api/me")[0]!.headers.authcookies).toBe(CREDENTIAL);
+  });
+
   it("stops polling on cancel", async () => {
     servers.service.fallback["/api/exchange-key"] = { status: 425 };
     await startWaiting();

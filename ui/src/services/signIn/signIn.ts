@@ -22,6 +22,8 @@ export interface SignInOptions {
   newKey?: () => string;
   /** Told when a held credential is confirmed by a late account fetch. */
   onAccountLoaded?: () => void;
+  /** Told when a fetched account record has been stored under `user`. */
+  onAccountStored?: () => void;
 }
 
 type Timer = ReturnType<typeof setTimeout>;
@@ -39,6 +41,7 @@ export class SignIn {
   #listeners = new Set<() => void>();
   #newKey: () => string;
   #onAccountLoaded: () => void;
+  #onAccountStored: () => void;
   #pollTimer: Timer | null = null;
   // Set while signed in on a stored credential that the service has not confirmed yet.
   #accountOwed = false;
@@ -48,9 +51,14 @@ export class SignIn {
   // Bumped whenever the owed account stops mattering, so a late answer is dropped.
   #accountEpoch = 0;
 
-  constructor({ newKey = () => crypto.randomUUID(), onAccountLoaded = ignore }: SignInOptions = {}) {
+  constructor({
+    newKey = () => crypto.randomUUID(),
+    onAccountLoaded = ignore,
+    onAccountStored = ignore,
+  }: SignInOptions = {}) {
     this.#newKey = newKey;
     this.#onAccountLoaded = onAccountLoaded;
+    this.#onAccountStored = onAccountStored;
   }
 
   get state(): SignInState {
@@ -122,7 +130,7 @@ export class SignIn {
   }
 
   #adopt(account: Account): void {
-    settingsStore.set(StoreKey.user, account).catch(ignore);
+    settingsStore.set(StoreKey.user, account).then(() => this.#onAccountStored(), ignore);
   }
 
   #scheduleRetry(): void {
@@ -229,6 +237,21 @@ export class SignIn {
     this.#stopOwing();
     this.#set({ signedIn: true, pendingKey: null });
     if (!wasSignedIn) void trackEvent("LOGGED_IN");
+    void this.#fetchAfterSignIn();
+  }
+
+  /**
+   * The account of the user who just signed in, so the settings window shows it now rather
+   * than after a restart. A failure leaves the record of the last start; the sign-in stands.
+   */
+  async #fetchAfterSignIn(): Promise<void> {
+    const epoch = this.#accountEpoch;
+    try {
+      const account = await fetchWithTimeout();
+      if (epoch === this.#accountEpoch && this.#state.signedIn) this.#adopt(account);
+    } catch {
+      // Fetched again at the next start.
+    }
   }
 
   /** Clears the credential and shows the sign-in view; the cached account record stays. */

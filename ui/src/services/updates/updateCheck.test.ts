@@ -4,7 +4,7 @@ import { errorReports } from "../../test/analyticsConfig";
 import { eventually, realDelay } from "../../test/eventually";
 import type { CommandHandler } from "../../test/fakeNative";
 import { installPanelNative, type PanelNative } from "../../test/panelNative";
-import { checkForUpdates, relaunch, startUpdateChecks, UPDATE_CHECK_INTERVAL_MS } from "./updateCheck";
+import { checkForUpdates, checkForUpdatesAsked, relaunch, startUpdateChecks, UPDATE_CHECK_INTERVAL_MS } from "./updateCheck";
 import { getUpdateState, setUpdateState, subscribeUpdateState, type UpdateState } from "./updateState";
 import { useTestServers } from "../../test/testServers";
 
@@ -80,6 +80,37 @@ describe("a check", () => {
         { name: "Update check failed", message: expected.length === 2 ? "no feed answered" : "signature refused" },
       ]),
     );
+  });
+});
+
+describe("a check asked for from the tray", () => {
+  it("says a failure in a dialog whose Try again checks once more; Close ends it", async () => {
+    const answers = [true, false];
+    install({
+      "updater.check": () => Promise.reject("update: no feed address answered (Couldn't connect to server)"),
+      "dialog.ask": () => answers.shift(),
+    });
+    await checkForUpdatesAsked();
+    expect(native.callsOf("updater.check")).toHaveLength(2);
+    const asked = native.callsOf("dialog.ask");
+    expect(asked).toHaveLength(2);
+    expect(asked[0]).toMatchObject({
+      title: "Update check failed",
+      message: "Orvik AI could not check for updates: update: no feed address answered (Couldn't connect to server)",
+      kind: "error",
+      okLabel: "Try again",
+      cancelLabel: "Close",
+    });
+    expect(getUpdateState()).toBe("idle");
+  });
+
+  it("asks nothing when the check succeeds or when one already runs", async () => {
+    install({ "updater.check": found({ available: true, managed: true }) });
+    await checkForUpdatesAsked();
+    setUpdateState("checking");
+    await checkForUpdatesAsked();
+    expect(native.callsOf("updater.check")).toHaveLength(1);
+    expect(native.callsOf("dialog.ask")).toEqual([]);
   });
 });
 

@@ -3,9 +3,19 @@ import { MODE_LABELS, MODELS, type Mode, type ModelId } from "../../services/gen
 import { openServicePage } from "../../services/service/openServicePage";
 import { ServicePath } from "../../services/service/serviceAddress";
 import { Dropdown, type DropdownEntry } from "../Dropdown";
+import type { PanelModel } from "./panelModel";
 import { usePanelModel, usePanelState } from "./usePanelState";
 
 type OpenListener = (open: boolean) => void;
+
+/**
+ * Each picker hands the focus to the prompt box after a choice, so Enter sends next instead
+ * of opening the picker's menu again. The open menu keeps the rest of the page inert and
+ * gives the focus back to its button a frame after it closes: take it after that.
+ */
+function focusPromptAfterMenu(model: PanelModel): void {
+  requestAnimationFrame(() => requestAnimationFrame(() => model.focusPrompt()));
+}
 
 const MODEL_ENTRIES: DropdownEntry<ModelId>[] = MODELS.map(({ id, label }) => ({ id, label }));
 
@@ -18,7 +28,10 @@ export function ModelPicker({ onOpenChange }: { onOpenChange: OpenListener }) {
       title="Models"
       entries={MODEL_ENTRIES}
       chosen={chosen}
-      onChoose={(id) => model.setModel(id)}
+      onChoose={(id) => {
+        model.setModel(id);
+        focusPromptAfterMenu(model);
+      }}
       onOpenChange={onOpenChange}
     />
   );
@@ -60,7 +73,10 @@ export function PresetPicker({ onOpenChange }: { onOpenChange: OpenListener }) {
       header={header}
       empty={empty}
       entries={presets.map((preset) => ({ id: preset.id, label: preset.name }))}
-      onChoose={(id) => model.applyPreset(id)}
+      onChoose={(id) => {
+        model.applyPreset(id);
+        focusPromptAfterMenu(model);
+      }}
       onOpenChange={onOpenChange}
       menuClassName="min-w-40 max-w-70"
     />
@@ -92,7 +108,10 @@ export function ActionPicker({ onOpenChange }: { onOpenChange: OpenListener }) {
       header={null}
       entries={entries}
       chosen={mode}
-      onChoose={(id) => model.setMode(id)}
+      onChoose={(id) => {
+        model.setMode(id);
+        focusPromptAfterMenu(model);
+      }}
       onOpenChange={onOpenChange}
     />
   );

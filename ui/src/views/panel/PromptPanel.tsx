@@ -10,12 +10,14 @@ import { PanelContext, usePanelState } from "./usePanelState";
 import { useWindowHeight } from "./useWindowHeight";
 
 function PanelViews() {
-  const state = usePanelState(({ accessibilityGranted, loadingAccount, signedIn, pendingKey, prompt, exchange }) => ({
+  const state = usePanelState(({ accessibilityGranted, loadingAccount, signedIn, pendingKey, prompt, exchange, running, mode }) => ({
     accessibilityGranted,
     loadingAccount,
     signedIn,
     pendingKey,
     prompt,
+    // The "Writing the answer…" line of an insert takes a line of its own.
+    writing: running && mode === "insert",
     // A growing answer asks for a measure when its DOM has changed, not by re-rendering here.
     exchangeId: exchange?.id ?? null,
   }));
@@ -42,7 +44,13 @@ function PanelViews() {
           : "sign-in";
 
   const menuOpen = view === "prompt" && openMenus.size > 0;
-  const remeasure = useWindowHeight(container, menuOpen, [view, state.prompt, state.signedIn, state.exchangeId]);
+  const remeasure = useWindowHeight(container, menuOpen, [
+    view,
+    state.prompt,
+    state.signedIn,
+    state.exchangeId,
+    state.writing,
+  ]);
 
   switch (view) {
     case "accessibility":

@@ -15,6 +15,8 @@ interface PromptViewProps {
   onAnswerShown(): void;
 }
 
+export const WRITING_THE_ANSWER = "Writing the answer\u2026";
+
 export function PromptView({ containerRef, onMenuOpenChange, onAnswerShown }: PromptViewProps) {
   const model = usePanelModel();
   // Read straight from the model: the answer's chunks re-render the answer, not this view.
@@ -22,10 +24,11 @@ export function PromptView({ containerRef, onMenuOpenChange, onAnswerShown }: Pr
     () => ({ current: () => model.getState().exchange, subscribe: model.subscribe }),
     [model],
   );
-  const { exchangeId, question, error } = usePanelState(({ exchange, error }) => ({
+  const { exchangeId, question, error, writing } = usePanelState(({ exchange, error, running, mode }) => ({
     exchangeId: exchange?.id ?? null,
     question: exchange?.question ?? "",
     error,
+    writing: running && mode === "insert",
   }));
   const look = error ? `${PANEL_CONTAINER_FIT} ${PANEL_CONTAINER_ERROR}` : PANEL_CONTAINER_FIT;
   return (
@@ -40,6 +43,12 @@ export function PromptView({ containerRef, onMenuOpenChange, onAnswerShown }: Pr
         <PromptBox />
         <CloseButton className="absolute right-0 top-0" />
       </div>
+      {/* An insert's answer is not shown as it comes: say that it is on its way. */}
+      {writing && (
+        <p data-writing role="status" className="pt-1 text-xs text-text-secondary">
+          {WRITING_THE_ANSWER}
+        </p>
+      )}
       <BottomBar onMenuOpenChange={onMenuOpenChange} />
     </WindowContainer>
   );

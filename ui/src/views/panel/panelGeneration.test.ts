@@ -139,7 +139,6 @@ describe("answers that are not an answer", () => {
     ["500 with an HTML page", { status: 500, body: "<html><body>Internal error</body></html>" }, { message: UNEXPECTED_ERROR }],
     ["204", { status: 204 }, { message: EMPTY_RESPONSE }],
     ["200 with no bytes", { body: "" }, { message: EMPTY_RESPONSE }],
-    ["a broken connection", { drop: true }, null],
   ])("%s shows %j and keeps the prompt", async (_, answer, error) => {
     await panel.start();
     panel.model.summon(QUICK);
@@ -159,6 +158,24 @@ describe("answers that are not an answer", () => {
     await eventually(() =>
       expect(customEvents(panel.analytics).map(([name]) => name)).toContain("GENERATE_REQUEST_SENT"),
     );
+  });
+
+  it("names the service that gave no answer, keeps the prompt, and an answered retry clears it", async () => {
+    await panel.start();
+    panel.model.summon(QUICK);
+    panel.service.queue("/api/generate", { drop: true }, { body: "ok" });
+    await ask("question");
+    const where = new URL(panel.service.origin).host;
+    expect(panel.state()).toMatchObject({
+      error: { message: `Cannot reach the Orvik AI service at ${where}` },
+      prompt: "question",
+      running: false,
+      exchange: null,
+    });
+    expect(panel.state().history).toEqual([]);
+
+    await panel.model.generate();
+    expect(panel.state()).toMatchObject({ error: null, exchange: { question: "question", answer: "ok" } });
   });
 
   it("keeps a shown error through a later successful answer until the prompt is edited", async () => {

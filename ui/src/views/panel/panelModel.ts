@@ -2,9 +2,11 @@
 // pickers and generation, with sign-in, presets, accessibility and history browsing as parts
 // of their own. Views read snapshots through subscribe/getState.
 
+import { pageEvents } from "../../bridge/event";
 import { onAppFocused, onRequestLogout, onWindowHidden, type AppFocused } from "../../bridge/program";
 import { trackEvent } from "../../services/analytics";
 import type { AppContext, ConversationEntry, Exchange, ShownError } from "../../services/generation/conversation";
+import { UNREACHABLE } from "../../services/generation/errorAnswer";
 import { generate, type GenerationHooks } from "../../services/generation/generate";
 import type { Mode, ModelId } from "../../services/generation/models";
 import { reportPanelStart } from "../../services/panelStartReports";
@@ -43,6 +45,11 @@ export const SUMMON_FOCUS_DELAY_MS = 100;
 
 /** Said over a password field, where the panel reads, inserts and shoots nothing. */
 export const PASSWORD_FIELDS_LEFT_ALONE = "Password fields are left alone";
+
+/** The settings window shows the account: it reads it again on this event. */
+function announceAccountChange(): void {
+  pageEvents.broadcastAccountChanged().catch(() => undefined);
+}
 
 const initialState: PanelState = {
   accessibilityGranted: false,
@@ -90,6 +97,10 @@ export class PanelModel {
         signInOptions.onAccountLoaded?.();
         void this.presets.refresh();
       },
+      onAccountStored: () => {
+        signInOptions.onAccountStored?.();
+        announceAccountChange();
+      },
     });
     this.signIn.subscribe(() => this.#followSignIn());
     this.accessibility = new AccessibilityPolling((accessibilityGranted) => this.#set({ accessibilityGranted }));
@@ -112,6 +123,11 @@ export class PanelModel {
     return () => this.#focusListeners.delete(listener);
   }
 
+  /** Puts the keyboard focus into the prompt box (after a picker's choice, so Enter sends). */
+  focusPrompt(): void {
+    for (const listener of [...this.#focusListeners]) listener();
+  }
+
   #set(change: Partial<PanelState>): void {
     this.#state = { ...this.#state, ...change };
     for (const listener of [...this.#listeners]) listener();
@@ -123,6 +139,7 @@ export class PanelModel {
     this.#set({ signedIn, loadingAccount, pendingKey });
     if (signedIn && !wasSignedIn) this.presets.startRefreshing();
     if (!signedIn && wasSignedIn) this.presets.stopRefreshing();
+    if (signedIn !== wasSignedIn) announceAccountChange();
   }
 
   /** Starts the panel; answers a function that stops its listeners and timers. */
@@ -171,9 +188,7 @@ export class PanelModel {
     });
     void trackEvent("POPUP_OPENED", { app_name: event.name });
     this.signIn.summoned();
-    setTimeout(() => {
-      for (const listener of [...this.#focusListeners]) listener();
-    }, SUMMON_FOCUS_DELAY_MS);
+    setTimeout(() => this.focusPrompt(), SUMMON_FOCUS_DELAY_MS);
   }
 
   /**
@@ -271,6 +286,9 @@ export class PanelModel {
       signOut: () => this.signIn.signOut(),
       showError: (error) => {
         if (current()) this.#set({ error });
+      },
+      reached: () => {
+        if (current() && this.#state.error?.type === UNREACHABLE) this.#set({ error: null });
       },
       startExchange: (question) => {
         if (!current()) return;

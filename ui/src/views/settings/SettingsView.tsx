@@ -10,10 +10,10 @@ import type { ThemePreference } from "../../theme/preference";
 import { Dropdown, type DropdownEntry } from "../Dropdown";
 import { BADGE_CLASSES, badgeFor } from "./subscriptionBadge";
 import { useCloseKeys } from "./useCloseKeys";
+import { useStoredAccount } from "./useStoredAccount";
 import { useTwoStepConfirm } from "./useTwoStepConfirm";
 
 interface StartValues {
-  account: { email?: unknown } | null;
   invisible: boolean;
   version: string;
 }
@@ -28,18 +28,10 @@ const DANGER_BUTTON =
   "w-full rounded-md border border-danger/50 bg-danger/10 px-3 py-1.5 text-sm font-medium text-danger " +
   "transition-colors hover:bg-danger/20";
 
-/** Read once when the view starts; a failed read keeps the defaults. */
+/** Read once when the view starts; a failed read keeps the defaults. The account is read apart. */
 async function readStartValues(): Promise<StartValues> {
-  const [account, version, invisible] = await Promise.all([
-    settingsStore.get(StoreKey.user),
-    app.version(),
-    settingsStore.get(StoreKey.screenShareInvisible),
-  ]);
-  return {
-    account: typeof account === "object" && account !== null ? (account as StartValues["account"]) : null,
-    version,
-    invisible: invisible === true,
-  };
+  const [version, invisible] = await Promise.all([app.version(), settingsStore.get(StoreKey.screenShareInvisible)]);
+  return { version, invisible: invisible === true };
 }
 
 function Row({ label, description, children }: { label?: string; description?: string; children: ReactNode }) {
@@ -80,7 +72,8 @@ function Switch({ on, disabled, onToggle }: { on: boolean; disabled: boolean; on
 /** The view of the `settings` window. */
 export function SettingsView() {
   const theme = useTheme();
-  const [start, setStart] = useState<StartValues>({ account: null, invisible: false, version: "" });
+  const [start, setStart] = useState<StartValues>({ invisible: false, version: "" });
+  const account = useStoredAccount();
   const [invisible, setInvisible] = useState(false);
   const [protectionSupported, setProtectionSupported] = useState(true);
   const [serviceUrl, setServiceUrl] = useState<string | null>(null);
@@ -110,8 +103,8 @@ export function SettingsView() {
     };
   }, []);
 
-  const badge = badgeFor(start.account);
-  const email = start.account && typeof start.account.email === "string" ? start.account.email : null;
+  const badge = badgeFor(account);
+  const email = account && typeof account.email === "string" ? account.email : null;
   const toggleInvisible = () => {
     const next = !invisible;
     setInvisible(next);
@@ -180,7 +173,7 @@ export function SettingsView() {
                 opener.openUrl(serviceUrl).catch(() => undefined);
               }}
             >
-              {new URL(serviceUrl).hostname}
+              {new URL(serviceUrl).host}
             </a>
           )}
         </footer>

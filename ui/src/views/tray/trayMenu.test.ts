@@ -12,10 +12,10 @@ import { useTestServers } from "../../test/testServers";
 const texts = (items: TrayMenuItem[]) => items.map((item) => ("separator" in item ? "---" : item.text));
 
 describe("menu entries", () => {
-  it("lists seven entries signed out and eight signed in, no version click, no accelerator", () => {
+  it("lists eight entries either way, Settings in both, no version click, no accelerator", () => {
     const out = trayMenuItems({ signedIn: false, updateState: "idle", version: "0.1.4" });
     expect(texts(out)).toEqual([
-      "Send feedback on Discord", "---", "Version 0.1.4", "Check for updates", "---", "Login", "Quit",
+      "Send feedback on Discord", "---", "Version 0.1.4", "Check for updates", "---", "Settings", "Login", "Quit",
     ]);
     const signedIn = trayMenuItems({ signedIn: true, updateState: "idle", version: "0.1.4" });
     expect(signedIn.map((item) => ("separator" in item ? null : item.id))).toEqual([

@@ -8,7 +8,7 @@ import { tray } from "../../bridge/tray";
 import { reportFailure } from "../../services/analytics";
 import { openServicePage } from "../../services/service/openServicePage";
 import { ServicePath } from "../../services/service/serviceAddress";
-import { checkForUpdates, relaunch } from "../../services/updates/updateCheck";
+import { checkForUpdatesAsked, relaunch } from "../../services/updates/updateCheck";
 import { getUpdateState, subscribeUpdateState } from "../../services/updates/updateState";
 import { TRAY_TOOLTIP, trayMenuItems } from "./trayMenuItems";
 
@@ -83,7 +83,7 @@ export class TrayMenu {
         openServicePage(ServicePath.discord);
         break;
       case "check_for_updates":
-        void checkForUpdates();
+        void checkForUpdatesAsked();
         break;
       case "restart_to_update":
         void relaunch();

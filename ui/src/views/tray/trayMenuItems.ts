@@ -22,12 +22,11 @@ export interface TrayMenuInputs {
 }
 
 export function trayMenuItems({ signedIn, updateState, version }: TrayMenuInputs): TrayMenuItem[] {
-  const account: TrayMenuItem[] = signedIn
-    ? [
-        { id: "settings", text: "Settings", enabled: true },
-        { id: "logout", text: "Log out", enabled: true },
-      ]
-    : [{ id: "login", text: "Login", enabled: true }];
+  // Settings is there signed out too: the theme can be chosen before signing in.
+  const account: TrayMenuItem[] = [
+    { id: "settings", text: "Settings", enabled: true },
+    signedIn ? { id: "logout", text: "Log out", enabled: true } : { id: "login", text: "Login", enabled: true },
+  ];
   return [
     { id: "send_feedback_discord", text: "Send feedback on Discord", enabled: true },
     SEPARATOR,
