@@ -47,7 +47,10 @@ class WindowSet(unittest.TestCase):
 class Shortcut(unittest.TestCase):
     def test_refuses_to_start_when_another_client_holds_ctrl_j(self):
         first = h.App()
-        holder = subprocess.Popen([h.BINARY], env=first.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # The holder is another client: on a bus of its own, so the second start
+        # does not hand over to it as to a running instance.
+        holder_env = dict(first.env, DBUS_SESSION_BUS_ADDRESS="unix:path=/nonexistent/orvik-holder-bus")
+        holder = subprocess.Popen([h.BINARY], env=holder_env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
             h.wait_for(lambda: h.x_window_ids(WELCOME), what="the first instance")
             second = h.App()
