@@ -23,6 +23,8 @@ public:
     virtual Result<std::function<Result<std::string>()>> window_screenshot(const std::string& window_id) = 0;
 };
 
-std::unique_ptr<DesktopBackend> make_desktop_backend(const std::filesystem::path& data_dir);
+// `wayland`: the program runs on a Wayland display (the X11 services stay
+// off; the app in front comes from the compositor where it tells).
+std::unique_ptr<DesktopBackend> make_desktop_backend(const std::filesystem::path& data_dir, bool wayland = false);
 
 }  // namespace orvik

@@ -23,11 +23,13 @@
 #include "main/program_location.hpp"
 #include "main/startup_hook.hpp"
 #include "main/user_key_chords.hpp"
+#include "main/wayland_summon_key.hpp"
 #include "panel/panel.hpp"
 #include "panel/panel_adapters.hpp"
 #include "panel/shell_panel_window.hpp"
 #include "platform/screenshot_files.hpp"
 #include "shell/gtk/app_icon.hpp"
+#include "shell/gtk/display_backend.hpp"
 #include "shell/gtk/ayatana_tray.hpp"
 #include "shell/gtk/gtk_ask_dialog.hpp"
 #include "shell/gtk/gtk_content_protection.hpp"
@@ -38,6 +40,7 @@
 #include "shell/gtk/http_facility_gtk.hpp"
 #include "shell/gtk/main_loop_jobs.hpp"
 #include "shell/gtk/main_loop_stall_meter.hpp"
+#include "shell/linux/instance_bus.hpp"
 #include "shell/linux/libsecret_store.hpp"
 #include "shell/linux/os_info.hpp"
 #include "shell/linux/relaunch.hpp"
@@ -75,6 +78,22 @@ int main(int argc, char** argv) {
     if (!args.ok) return 2;
     const ProgramLocation where = locate_program(argv[0]);
     if (args.install) return run_install_command(where.running_binary, build::kAppId, build::kVersion);
+    // No toolkit and no web views on this path: the running instance does the work.
+    if (args.trigger) {
+        Status sent = linux_shell::trigger_running_instance(build::kAppId);
+        if (!sent) stderr_line("orvik-ai: cannot summon Orvik AI: ", sent.error());
+        return sent ? 0 : 1;
+    }
+    // One instance per session: a second start hands over to the first.
+    auto instance = linux_shell::claim_instance(build::kAppId);
+    if (!instance) {
+        stderr_line("Unavailable on this desktop: ",
+                    "`orvik-ai --trigger` and the one-instance check (" + instance.error() + ")");
+    } else if (!instance->ours) {
+        Status sent = linux_shell::trigger_running_instance(build::kAppId);
+        stderr_line("Orvik AI is already running: ", sent ? "it was asked to show its panel" : sent.error());
+        return sent ? 0 : 1;
+    }
 
     // No compositing in the web process (see the web view settings): the
     // variable reaches the WebKit processes we start; a user's own value wins.
@@ -83,12 +102,16 @@ int main(int argc, char** argv) {
     // The class names every window of ours in the window list ("OrvikAI").
     g_set_prgname("OrvikAI");
     g_set_application_name("Orvik AI");
+    if (std::string odd = gtk::apply_backend_override(); !odd.empty()) stderr_line("orvik-ai: ", odd);
     if (!gtk_init_check(&argc, &argv)) {
         stderr_line("Fatal: the program cannot start: ", "cannot open the display");
         return 1;
     }
     gdk_set_program_class("OrvikAI");
     linux_shell::reap_inherited_children();
+    const bool wayland = gtk::opened_display_backend() == gtk::DisplayBackend::Wayland;
+    WaylandSummonKey wayland_key;
+    if (wayland) report_wayland_limits();
 
     const std::string app_id = build::kAppId;
     const std::filesystem::path data_dir = orvik::data_dir(app_id);
@@ -119,11 +142,19 @@ int main(int argc, char** argv) {
         return 1;
     }
     config.secrets = linux_shell::secret_service_store(app_id);
+    if (wayland)
+        config.register_shortcut = [&wayland_key](const shell::Shortcut& s, shell::ShortcutHandler h) {
+            return wayland_key.register_key(s, std::move(h));
+        };
 
     gtk::GtkShell shell(std::move(config), commands);
-    std::unique_ptr<DesktopBackend> backend = make_desktop_backend(data_dir);
+    std::unique_ptr<DesktopBackend> backend = make_desktop_backend(data_dir, wayland);
     ShellPanelWindow panel_window(shell);
     Panel panel(backend->desktop(), panel_window);
+    // `orvik-ai --trigger` and a second start summon as the shortcut does.
+    if (instance && instance->ours)
+        instance->ours->on_trigger(
+            [&panel] { on_summon_shortcut(panel, {shell::kSummonShortcut, shell::KeyState::Pressed}); });
     panel.set_user_chords([file = data_dir / kUserKeyChordsFile] { return read_user_key_chords(file); });
 
     gtk::HttpFacilityGtk http(shell, {build::kServiceUrl, build::kAnalyticsUrl});

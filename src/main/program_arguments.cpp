@@ -16,7 +16,11 @@ ProgramArguments parse_program_arguments(int argc, char** argv, bool automation_
             a.install = true;
             continue;
         }
-        std::fprintf(stderr, "orvik-ai: unexpected argument `%s` (the program takes no arguments but --install)\n",
+        if (std::strcmp(argv[i], "--trigger") == 0 && argc == 2) {
+            a.trigger = true;
+            continue;
+        }
+        std::fprintf(stderr, "orvik-ai: unexpected argument `%s` (the program takes no arguments but --install or --trigger)\n",
                      argv[i]);
         a.ok = false;
     }

@@ -1,5 +1,5 @@
-// The program's command line: nothing, `--install`, or (test builds only)
-// `--automation`.
+// The program's command line: nothing, `--install`, `--trigger` (summon the
+// running instance), or (test builds only) `--automation`.
 #pragma once
 
 namespace orvik {
@@ -7,6 +7,7 @@ namespace orvik {
 struct ProgramArguments {
     bool automation = false;
     bool install = false;
+    bool trigger = false;
     bool ok = true;  // false: an unexpected argument, already reported on stderr
 };
 

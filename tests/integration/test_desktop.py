@@ -82,6 +82,31 @@ class Summon(unittest.TestCase):
         return self.app.invoke(cmd, args)
 
 
+class CommandLine(Summon):
+    """`orvik-ai --trigger` and a second start reach the running instance over the session bus."""
+
+    def test_trigger_summons_the_running_instance_as_the_shortcut_does(self):
+        self.target.command("select textview 0 5")
+        r = subprocess.run([h.BINARY, "--trigger"], env=self.app.env, capture_output=True, text=True, timeout=30)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        h.wait_for(lambda: self.events("app_focused"), what="app_focused")
+        self.assertEqual(self.events("app_focused")[0],
+                         {"pid": self.target.pid, "window_id": str(self.target.xid), "name": "OrvikTarget",
+                          "selected_text": "First", "is_input_focused": True})
+
+    def test_a_second_start_hands_over_and_a_trigger_without_an_instance_says_so(self):
+        r = subprocess.run([h.BINARY], env=self.app.env, capture_output=True, text=True, timeout=30)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn("Orvik AI is already running", r.stderr)
+        h.wait_for(lambda: self.events("app_focused"), what="app_focused from the second start")
+        self.assertEqual(len(h.program_pids(self.app.driver.pid)), 1)
+        # On a bus where no instance runs.
+        r = subprocess.run(["dbus-run-session", "--", h.BINARY, "--trigger"], env=self.app.env, capture_output=True,
+                           text=True, timeout=30)
+        self.assertEqual(r.returncode, 1)
+        self.assertIn("cannot summon Orvik AI: Orvik AI is not running", r.stderr)
+
+
 class InputPath(Summon):
     def test_selection_in_the_text_view_places_the_panel_above_it_and_reaches_the_page(self):
         set_clipboard(OLD_CLIPBOARD)

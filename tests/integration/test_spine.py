@@ -4,6 +4,7 @@ the settings store and the credential store."""
 
 import json
 import os
+import signal
 import subprocess
 import time
 import unittest
@@ -47,7 +48,10 @@ class WindowSet(unittest.TestCase):
 class Shortcut(unittest.TestCase):
     def test_refuses_to_start_when_another_client_holds_ctrl_j(self):
         first = h.App()
-        holder = subprocess.Popen([h.BINARY], env=first.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # The holder is another client: on a session bus of its own, so the second
+        # start does not hand over to it as to a running instance.
+        holder = subprocess.Popen(["dbus-run-session", "--", h.BINARY], env=first.env, stdout=subprocess.DEVNULL,
+                                  stderr=subprocess.DEVNULL, start_new_session=True)
         try:
             h.wait_for(lambda: h.x_window_ids(WELCOME), what="the first instance")
             second = h.App()
@@ -55,7 +59,7 @@ class Shortcut(unittest.TestCase):
             self.assertNotEqual(r.returncode, 0)
             self.assertIn("Fatal: the program cannot start: the shortcut Ctrl+J is already registered", r.stderr)
         finally:
-            holder.terminate()
+            os.killpg(holder.pid, signal.SIGTERM)
             holder.wait(10)
 
 

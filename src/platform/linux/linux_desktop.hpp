@@ -29,6 +29,12 @@ struct LinuxDesktopOptions {
     // Physical pixels per logical point as the window toolkit sees the
     // screen, so that the pointer and window bounds share its coordinates.
     std::function<int()> scale_factor = {};
+    // Set on a Wayland desktop: no X11 connection (an XWayland one would see
+    // only XWayland's windows), and the app in front and the window list
+    // from that desktop's own source where it has one.
+    std::string no_x11_reason = {};
+    Workspace* workspace = nullptr;
+    WindowList* windows = nullptr;
 };
 
 class LinuxDesktop {

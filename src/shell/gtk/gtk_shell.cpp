@@ -137,6 +137,7 @@ Status GtkShell::set_window_event_handler(std::string_view label, shell::WindowE
 }
 
 Status GtkShell::register_global_shortcut(const shell::Shortcut& shortcut, shell::ShortcutHandler handler) {
+    if (config_.register_shortcut) return config_.register_shortcut(shortcut, std::move(handler));
     auto grab = std::make_unique<X11GlobalShortcut>();
     if (Status s = grab->grab(shortcut, std::move(handler)); !s) return s;
     shortcut_ = std::move(grab);

@@ -33,6 +33,9 @@ struct ShellConfig {
     std::basic_string_view<shell::EmbeddedAsset> assets;
     bool automation = false;
     std::shared_ptr<shell::SecretStore> secrets;  // may be null
+    // Registers the summon shortcut where the X11 grab cannot (a Wayland
+    // desktop); unset: the X11 grab.
+    std::function<Status(const shell::Shortcut&, shell::ShortcutHandler)> register_shortcut;
 };
 
 class GtkShell final : public shell::Application, public shell::Scheduler {

@@ -48,6 +48,12 @@ void enable_web_sandbox(WebKitWebContext* context) {
     // this process, and everything the page reads or writes goes through the
     // bridge, so the web process needs nothing beyond WebKit's own defaults.
     webkit_web_context_set_sandbox_enabled(context, TRUE);
+    // WebKit mounts the Wayland socket from XDG_RUNTIME_DIR only; a display
+    // named by its whole path (a compositor of another user) is mounted
+    // itself, the socket alone, so the web process can still draw.
+    if (const char* wayland = g_getenv("WAYLAND_DISPLAY"); wayland && g_path_is_absolute(wayland) &&
+                                                            g_file_test(wayland, G_FILE_TEST_EXISTS))
+        webkit_web_context_add_path_to_sandbox(context, wayland, TRUE);
 }
 
 }  // namespace orvik::gtk
