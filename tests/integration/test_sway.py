@@ -49,6 +49,7 @@ class WaylandTarget:
 
 class OnSway(unittest.TestCase):
     user_config = None  # Debian's default configuration, as a new user has it
+    hide_sway = False  # True: the program does not know the compositor is Sway
 
     @classmethod
     def setUpClass(cls):
@@ -60,7 +61,10 @@ class OnSway(unittest.TestCase):
 
     def setUp(self):
         enable_accessibility(True)
-        self.app = h.App(extra_env=self.sway.env())
+        env = self.sway.env()
+        if self.hide_sway:
+            env.update(SWAYSOCK="", XDG_CURRENT_DESKTOP="Elsewhere")
+        self.app = h.App(extra_env=env)
         self.app.write_store({"welcomeCompleted": True})
         self.app.start()
         self.addCleanup(self.app.stop)
@@ -170,6 +174,20 @@ class UsersOwnCtrlJ(OnSway):
         self.wait_events(["app_focused"])
         self.assertEqual(self.events("app_focused")[0]["name"], TARGET_ID)
         print(f"\n[figure] orvik-ai --trigger on Sway: {took * 1000:.0f} ms to return", file=sys.stderr)
+
+
+class WaylandWithoutAShortcut(OnSway):
+    # A Wayland desktop the program has no shortcut for: it starts all the same and says what to bind.
+    hide_sway = True
+
+    def test_starts_says_once_how_to_summon_and_the_trigger_summons(self):
+        self.assert_stays_up()
+        err = self.stderr()
+        self.assertEqual(err.count("Unavailable on this desktop: the Ctrl+J shortcut is not built for Elsewhere yet"), 1, err)
+        self.assertIn("bind a key to `orvik-ai --trigger`", err)
+        r, _ = self.trigger()
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.wait_events(["app_focused"])
 
 
 if __name__ == "__main__":
