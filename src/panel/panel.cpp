@@ -211,12 +211,10 @@ void Panel::insert(std::string text, std::function<void(Status)> done) {
     }
     std::optional<std::string> previous;
     std::string previous_window;
-    std::int32_t previous_pid = 0;
     {
         std::lock_guard g(state_.previous_app_lock);
         previous = state_.previous_app;
         if (state_.last_capture) previous_window = state_.last_capture->window_id;
-        if (state_.last_capture) previous_pid = state_.last_capture->pid;
         // The answer stays in the panel: the panel is not hidden for it.
         if (state_.last_capture && state_.last_capture->is_password_field)
             return done(insertion_failure(platform::kPasswordFieldsLeftAlone));
@@ -225,8 +223,6 @@ void Panel::insert(std::string text, std::function<void(Status)> done) {
     // itself: nothing is touched and the answer stays where it is.
     if (!recorded(previous)) return done(insertion_failure("There is no application to insert the text into"));
     platform::AppChords chords = platform::chords_for(*previous, user_chords());
-    // A terminal under a name no list knows is still told by what it is.
-    if (previous_pid != 0 && desktop_.workspace.runs_terminal(previous_pid)) chords.terminal = true;
     // Which program runs in the terminal, and whether it asked for bracketed
     // paste, cannot be seen from here: pasted, each line break would be Enter.
     if (chords.terminal && text.find_first_of("\r\n") != std::string::npos)

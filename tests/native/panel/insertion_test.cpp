@@ -95,18 +95,6 @@ TEST_F(InsertText, WithoutARecordedAppNothingIsTouchedAndTheAnswerStaysInThePane
     }
 }
 
-TEST_F(InsertText, ATerminalNoListKnowsGetsNoMultiLineAnswer) {
-    state.last_capture->pid = 42;
-    sim.terminal_pids.insert(42);
-    ::testing::internal::CaptureStderr();
-    Status s = insert("ls\nrm -rf build");
-    ::testing::internal::GetCapturedStderr();
-    ASSERT_FALSE(s);
-    EXPECT_NE(s.error().find("a terminal takes each line break as Enter"), std::string::npos) << s.error();
-    EXPECT_TRUE(sim.pastes.empty());
-    EXPECT_TRUE(insert("one line")) << "a single line is pasted";
-}
-
 TEST_F(InsertText, APasswordFieldGetsNothingAndTheAnswerStaysInThePanel) {
     state.last_capture->is_input_focused = true;
     state.last_capture->is_password_field = true;
