@@ -92,7 +92,7 @@ class CommandLine(Summon):
         h.wait_for(lambda: self.events("app_focused"), what="app_focused")
         self.assertEqual(self.events("app_focused")[0],
                          {"pid": self.target.pid, "window_id": str(self.target.xid), "name": "OrvikTarget",
-                          "selected_text": "First", "is_input_focused": True})
+                          "selected_text": "First", "is_input_focused": True, "is_password_field": False})
 
     def test_a_second_start_hands_over_and_a_trigger_without_an_instance_says_so(self):
         r = subprocess.run([h.BINARY], env=self.app.env, capture_output=True, text=True, timeout=30)
