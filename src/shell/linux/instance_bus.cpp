@@ -102,8 +102,11 @@ Result<InstanceClaim> claim_instance(const std::string& app_id) {
             ours->name_ = app_id;
             return InstanceClaim{std::move(ours)};
         }
-        const bool our_old_image = owner_pid(ours->bus_.get(), app_id) == static_cast<guint32>(::getpid());
-        if (!our_old_image || g_get_monotonic_time() > give_up) return InstanceClaim{};
+        // The name may have gone between the request and this question (no owner):
+        // asking again takes it then. Only another process's instance is handed over to.
+        const guint32 owner = owner_pid(ours->bus_.get(), app_id);
+        const bool another_process = owner != 0 && owner != static_cast<guint32>(::getpid());
+        if (another_process || g_get_monotonic_time() > give_up) return InstanceClaim{};
         g_usleep(20'000);
     }
 }
