@@ -320,6 +320,8 @@ class OverTheTarget(PanelTest):
         with Service(self.state) as service:
             session = service.call("POST", "/__test/session", {"email": "ada@example.org"})
         store_credential(session["credential"])
+        # The app's accessibility tree tells the panel the focus is in a field (insert mode).
+        enable_accessibility(True)
         self.target = Target(y=300)
         self.addCleanup(self.target.close)
 
@@ -327,6 +329,9 @@ class OverTheTarget(PanelTest):
         panel = Panel(app)
         panel.wait_view("prompt")
         self.target.activate()
+        # A focus change the program sees: the entry took the focus before the program started.
+        self.target.command("focus textview")
+        self.target.command("caret entry 0")
         summon_key()
         h.wait_for(lambda: h.x_window_ids("Orvik AI"), what="the panel on screen")
         h.wait_for(lambda: focused_label(app) == "Prompt", what="the prompt box to take the focus")
