@@ -65,6 +65,14 @@ class Terminal:
         h.run("xdotool", "windowactivate", "--sync", str(self.xid))
         h.wait_for(lambda: h.x_active_window() == self.xid, what="the xterm to take the focus")
 
+    def select_first_word(self, word):
+        """Double-clicks the first word of the first line (fixed font: 6 x 13) and waits
+        until the terminal owns it as the primary selection."""
+        x, y, _, _, _ = h.x_geometry(self.xid)
+        h.run("xdotool", "mousemove", str(x + 2 + 3 * 6 + 3), str(y + 2 + 6), "click", "--repeat", "2",
+              "--delay", "80", "1")
+        h.wait_for(lambda: read_target("UTF8_STRING", "primary") == word, what="the terminal's selection")
+
     def job_alive(self):
         try:
             os.kill(self.job, 0)
@@ -84,11 +92,7 @@ class TerminalTarget(Summon):
         term = Terminal("printf 'Selectme42 and more\\n'; exec sleep 30")
         self.addCleanup(term.close)
         term.activate()
-        x, y, _, _, _ = h.x_geometry(term.xid)
-        # A double click on the first word of the first line selects it (fixed font: 6 x 13).
-        h.run("xdotool", "mousemove", str(x + 2 + 3 * 6 + 3), str(y + 2 + 6), "click", "--repeat", "2",
-              "--delay", "80", "1")
-        h.wait_for(lambda: read_target("UTF8_STRING", "primary") == b"Selectme42", what="the terminal's selection")
+        term.select_first_word(b"Selectme42")
         payload = self.summon()
         self.assertEqual(payload["name"], "XTerm")
         self.assertEqual(payload["is_input_focused"], False)

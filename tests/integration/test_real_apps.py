@@ -218,10 +218,7 @@ class XTerm(RealApp):
         term = Terminal(f"printf 'Selectme42 and more\\n'; stty raw -echo; exec cat > {out}")
         self.addCleanup(term.close)
         term.activate()
-        x, y, _, _, _ = h.x_geometry(term.xid)
-        h.run("xdotool", "mousemove", str(x + 2 + 3 * 6 + 3), str(y + 2 + 6), "click", "--repeat", "2",
-              "--delay", "80", "1")
-        h.wait_for(lambda: read_target("UTF8_STRING", "primary") == b"Selectme42", what="the terminal's selection")
+        term.select_first_word(b"Selectme42")
         for _ in range(SUMMONS_TIMED):
             payload = self.summon_and_hide(term.xid)
             self.assertEqual((payload["name"], payload["selected_text"], payload["is_input_focused"]),
