@@ -90,19 +90,22 @@ void add_http_commands(CommandTable& t, shell::HttpFacility& http) {
     shell::HttpFacility* h = &http;
     t.add("http.fetch",
           [h](CommandContext& c, std::string url, std::optional<std::string> method, std::optional<JsonObject> headers,
-              std::optional<std::string> body, Reply reply) {
+              std::optional<std::string> body, std::optional<std::string> ticket, Reply reply) {
               std::optional<Json> header_object;
               if (headers) header_object = std::move(headers->value);
-              h->fetch(c.caller, {std::move(url), std::move(method), std::move(header_object), std::move(body)},
+              h->fetch(c.caller,
+                       {std::move(url), std::move(method), std::move(header_object), std::move(body), std::move(ticket)},
                        std::move(reply));
           },
-          "url", "method", "headers", "body");
+          "url", "method", "headers", "body", "ticket");
     t.add("http.abort",
-          [h](double id) {
-              h->abort(id);
+          [h](CommandContext& c, std::optional<double> id, std::optional<std::string> ticket) -> Status {
+              if (id.has_value() == ticket.has_value()) return Error{"http.abort takes either id or ticket"};
+              if (id) h->abort(*id);
+              else h->abort_ticket(c.caller, *ticket);
               return Status{};
           },
-          "id");
+          "id", "ticket");
 }
 
 void add_update_commands(CommandTable& t, update::Updater& updater) {

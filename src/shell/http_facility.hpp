@@ -17,6 +17,8 @@ struct HttpFetch {
     std::optional<std::string> method;
     std::optional<Json> headers;  // an object of text values, checked by the facility
     std::optional<std::string> body;
+    // The caller's own name for the transfer, so it can be stopped before its head (and id) arrives.
+    std::optional<std::string> ticket;
 };
 
 class HttpFacility {
@@ -25,6 +27,8 @@ public:
     virtual void fetch(Window& caller, HttpFetch request, Reply reply) = 0;
     // Ends the transfer `id` if it is still running; an unknown id is no error.
     virtual void abort(double id) = 0;
+    // Ends the caller's transfer fetched with `ticket`, head or no head; an unknown ticket is no error.
+    virtual void abort_ticket(const Window& caller, const std::string& ticket) = 0;
 };
 
 }  // namespace orvik::shell

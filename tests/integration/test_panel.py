@@ -3,10 +3,13 @@ browser sign-in through the key exchange, a streamed quick question and a
 follow-up, and keeping the credential through an offline start."""
 
 import html.parser
+import http.server
 import json
 import os
+import select
 import subprocess
 import tempfile
+import threading
 import time
 import unittest
 import urllib.error
@@ -157,7 +160,16 @@ class Panel:
         return self.app.execute("const a = document.querySelector('[data-answer]'); return a ? a.innerHTML : null;")
 
     def generating(self):
-        return self.app.execute("return !!document.querySelector('button[aria-label=\"Send\"] [aria-label=\"Generating\"]');")
+        return self.app.execute("return !!document.querySelector('button[aria-label=\"Stop\"]');")
+
+    def click_selector_with_the_mouse(self, selector):
+        """A real click of the pointer on the first element the selector finds."""
+        panel_id = h.wait_for(lambda: h.x_window_ids("Orvik AI"), what="the panel on screen")[0]
+        x, y = h.x_geometry(panel_id)[:2]
+        rect = self.app.execute(
+            "const e = document.querySelector(arguments[0]); if (!e) throw new Error('no ' + arguments[0]);"
+            "const r = e.getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2];", selector)
+        h.run("xdotool", "mousemove", "--sync", str(round(x + rect[0])), str(round(y + rect[1])), "click", "1")
 
 
 def completed_app(extra_env=None):
@@ -385,6 +397,102 @@ class PickerChoice(OverTheTarget):
             self.assertFalse(app.execute("return !!document.querySelector('[role=menu]');"))
             body = json.loads(service.requests("/api/generate")[0]["body"])
             self.assertEqual((body["prompt"], body["model"]), ("Hello", "gpt-4.1-mini"))
+
+
+class SlowModel:
+    """A language model server of the kind the reference service forwards to: it streams
+    `words` as server-sent events, then holds the stream open and notes when its client
+    (the reference service) hangs up."""
+
+    def __init__(self, words=()):
+        self.requests = 0
+        self.hung_up = threading.Event()
+        model = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def log_message(self, *args):
+                pass
+
+            def do_POST(self):
+                self.rfile.read(int(self.headers.get("Content-Length", 0)))
+                model.requests += 1
+                self.send_response(200)
+                self.send_header("Content-Type", "text/event-stream")
+                self.end_headers()
+                for word in words:
+                    event = {"choices": [{"delta": {"content": word}}]}
+                    self.wfile.write(f"data: {json.dumps(event)}\n\n".encode())
+                self.wfile.flush()
+                # Thinking forever; the client's end of the connection closing is what ends it.
+                deadline = time.monotonic() + 60
+                while time.monotonic() < deadline:
+                    readable, _, _ = select.select([self.connection], [], [], 0.1)
+                    if readable and self.connection.recv(1, 0) == b"":
+                        model.hung_up.set()
+                        return
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.url = f"http://127.0.0.1:{self.server.server_address[1]}/v1"
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    def close(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+
+class StopAnswer(OverTheTarget):
+    """Stopping an answer ends the request all the way to the model."""
+
+    def ask_over_the_target(self, model, quick):
+        service = Service(self.state, args=["--upstream", model.url, "--model", "m"]).start()
+        self.addCleanup(service.__exit__, None, None, None)
+        app = completed_app()
+        app.__enter__()
+        self.addCleanup(app.__exit__, None, None, None)
+        panel = self.summon(app)
+        if quick:
+            panel.click("[data-picker='action'] > button")
+            panel.click_text("[role='menuitem']", "Quick Question")
+            h.wait_for(lambda: focused_label(app) == "Prompt", what="the focus back in the prompt box")
+        type_keys("Tell me more")
+        h.run("xdotool", "key", "Return")
+        h.wait_for(lambda: model.requests == 1, what="the request to reach the model")
+        return app, panel
+
+    def test_the_stop_button_keeps_what_arrived_and_the_model_sees_the_request_end(self):
+        model = SlowModel(["Half an ", "answer"])
+        self.addCleanup(model.close)
+        app, panel = self.ask_over_the_target(model, quick=True)
+        h.wait_for(lambda: panel.answer_text() == "Half an answer", what="the first words")
+        self.assertTrue(panel.generating())
+        app.screenshot("panel-stop-button", "Orvik AI")
+        panel.click_selector_with_the_mouse("button[aria-label='Stop']")
+        self.assertTrue(model.hung_up.wait(10), "the model's request did not end")
+        stopped = "return (document.querySelector('[data-stopped]') || {}).textContent || null;"
+        h.wait_for(lambda: app.execute(stopped) == "Stopped", what="the answer marked as stopped")
+        self.assertEqual(panel.answer_text(), "Half an answer")
+        self.assertFalse(panel.generating())
+        h.wait_for(lambda: [e["prompt"] for e in app.read_store().get("promptHistory", [])] == ["Tell me more"],
+                   what="the prompt in the history")
+        app.screenshot("panel-stopped", "Orvik AI")
+
+    def test_escape_stops_an_insert_before_its_first_word_and_a_second_escape_hides(self):
+        model = SlowModel()
+        self.addCleanup(model.close)
+        app, panel = self.ask_over_the_target(model, quick=False)
+        self.assertTrue(panel.generating())
+        before = self.target.text_of("entry") + self.target.text_of("textview")
+        h.run("xdotool", "key", "Escape")
+        # The service was still waiting for the model's first word: the request ends all the same.
+        self.assertTrue(model.hung_up.wait(10), "the model's request did not end")
+        error = "return (document.querySelector('[data-error]') || {}).textContent || null;"
+        h.wait_for(lambda: app.execute(error) == "Stopped: nothing was inserted", what="the panel to say so")
+        self.assertTrue(h.x_window_ids("Orvik AI"))
+        self.assertEqual(prompt_text(app), "Tell me more")
+        h.run("xdotool", "key", "Escape")
+        h.wait_for(lambda: not h.x_window_ids("Orvik AI"), what="the second Escape to hide the panel")
+        time.sleep(0.5)
+        self.assertEqual(self.target.text_of("entry") + self.target.text_of("textview"), before)
 
 
 if __name__ == "__main__":

@@ -55,7 +55,7 @@ async function answerPanel(): Promise<Page> {
 }
 
 const answerHtml = (page: Page) => page.locator("[data-answer]").innerHTML();
-const running = (page: Page) => page.getByRole("button", { name: "Send" }).locator("svg.animate-spin").count();
+const running = (page: Page) => page.getByRole("button", { name: "Stop" }).count();
 
 async function finished(page: Page) {
   await page.locator("[data-answer]").waitFor();
@@ -169,7 +169,7 @@ describe("insert mode", () => {
     expect(await page.locator("[data-answer]").count()).toBe(0);
     // Between the prompt box and the bottom bar, inside the window's height.
     const [line, box, send] = await Promise.all(
-      [writing, page.getByRole("textbox", { name: "Prompt" }), page.getByRole("button", { name: "Send" })].map((e) =>
+      [writing, page.getByRole("textbox", { name: "Prompt" }), page.getByRole("button", { name: "Stop" })].map((e) =>
         e.boundingBox(),
       ),
     );
@@ -180,6 +180,48 @@ describe("insert mode", () => {
     await page.evaluate(() => window.__bridge.stream.end());
     await expect.poll(() => bridgeCalls(page, "insert_text")).toEqual([{ text: "Part one, part two." }]);
     await expect.poll(() => writing.count()).toBe(0);
+  });
+});
+
+describe("stopping", () => {
+  it("puts a stop button where send was; a click keeps what arrived, marked, and gives send back", async () => {
+    const page = await answerPanel();
+    const send = page.getByRole("button", { name: "Send" });
+    await page.keyboard.type("x");
+    const sendBox = await send.boundingBox();
+    await page.keyboard.press("Backspace");
+    await ask(page, { manual: true });
+    await page.evaluate(() => window.__bridge.stream.push("Half an answer"));
+    const stop = page.getByRole("button", { name: "Stop" });
+    await expect.poll(async () => (await page.locator("[data-answer]").textContent())?.trim()).toBe("Half an answer");
+    expect(await send.count()).toBe(0);
+    expect(await stop.getAttribute("title")).toBe("Stop");
+    // The same size, at the same place in the bottom bar (the answer above has pushed the bar down).
+    const stopBox = await stop.boundingBox();
+    expect({ ...stopBox, y: 0 }).toEqual({ ...sendBox, y: 0 });
+    const picker = await page.locator("[data-picker='model'] > button").boundingBox();
+    expect(stopBox!.y + stopBox!.height / 2).toBeCloseTo(picker!.y + picker!.height / 2, 0);
+
+    await stop.click();
+    await expect.poll(() => page.locator("[data-stopped]").textContent()).toBe("Stopped");
+    expect((await page.locator("[data-answer]").textContent())?.trim()).toBe("Half an answer");
+    expect(await running(page)).toBe(0);
+    expect(await send.count()).toBe(1);
+    // The prompt box has the focus back for a follow-up.
+    await page.keyboard.type("more");
+    expect(await page.getByRole("textbox", { name: "Prompt" }).inputValue()).toBe("more");
+  });
+
+  it("stops on the first Escape and hides on the second", async () => {
+    const page = await answerPanel();
+    await ask(page, { manual: true });
+    await page.evaluate(() => window.__bridge.stream.push("Some words"));
+    await expect.poll(async () => (await page.locator("[data-answer]").textContent())?.trim()).toBe("Some words");
+    await page.keyboard.press("Escape");
+    await expect.poll(() => page.locator("[data-stopped]").count()).toBe(1);
+    expect(await bridgeCalls(page, "hide_window")).toEqual([]);
+    await page.keyboard.press("Escape");
+    await expect.poll(() => bridgeCalls(page, "hide_window")).toHaveLength(1);
   });
 });
 

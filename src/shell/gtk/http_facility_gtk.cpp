@@ -39,6 +39,10 @@ void HttpFacilityGtk::abort(double id) {
     if (auto it = streams_.find(id); it != streams_.end()) it->second->abort();
 }
 
+void HttpFacilityGtk::abort_ticket(const shell::Window& caller, const std::string& ticket) {
+    if (auto it = tickets_.find({caller.label(), ticket}); it != tickets_.end()) abort(it->second);
+}
+
 void HttpFacilityGtk::fetch(shell::Window& caller, shell::HttpFetch request, Reply reply) {
     shell::HttpRequest req;
     req.url = std::move(request.url);
@@ -64,10 +68,17 @@ void HttpFacilityGtk::fetch(shell::Window& caller, shell::HttpFetch request, Rep
 
     const double id = next_id_++;
     const std::string label = caller.label();
+    std::optional<Ticket> ticket;
+    if (request.ticket) {
+        ticket = Ticket{label, *request.ticket};
+        if (tickets_.contains(*ticket)) return reply(Error{"the HTTP ticket " + *request.ticket + " is in use"});
+        tickets_[*ticket] = id;
+    }
     // The reply and the stream's state live on the main loop; the worker only posts.
     auto pending = std::make_shared<Reply>(std::move(reply));
     GtkShell* shell = &shell_;
     auto* streams = &streams_;
+    auto* tickets = &tickets_;
     auto deliver = [shell, label](Json payload) {
         if (shell::Window* w = shell->window(label)) shell->emit_to(*w, "http.body", payload);
     };
@@ -97,9 +108,10 @@ void HttpFacilityGtk::fetch(shell::Window& caller, shell::HttpFetch request, Rep
             deliver(std::move(p));
         });
     };
-    cb.on_end = [pending, deliver, id, streams](Status end) {
-        post([pending, deliver, id, streams, end] {
+    cb.on_end = [pending, deliver, id, streams, tickets, ticket](Status end) {
+        post([pending, deliver, id, streams, tickets, ticket, end] {
             streams->erase(id);
+            if (ticket) tickets->erase(*ticket);
             if (*pending) {
                 (*pending)(end ? Result<Json>(Error{"no response"}) : Result<Json>(end.take_error()));
                 return;

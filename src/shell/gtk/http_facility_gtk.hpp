@@ -23,13 +23,17 @@ public:
 
     void fetch(shell::Window& caller, shell::HttpFetch request, Reply reply) override;
     void abort(double id) override;
+    void abort_ticket(const shell::Window& caller, const std::string& ticket) override;
 
 private:
+    using Ticket = std::pair<std::string, std::string>;  // window label, the page's name
+
 
     GtkShell& shell_;
     shell::OriginPolicy policy_;
     double next_id_ = 1;
     std::map<double, std::shared_ptr<shell::HttpStream>> streams_;
+    std::map<Ticket, double> tickets_;
 };
 
 }  // namespace orvik::gtk

@@ -99,15 +99,21 @@ describe("streamed bodies", () => {
     await vi.waitFor(() => expect(native.callsOf("http.abort")).toEqual([{ id: 101 }, { id: 102 }]));
   });
 
-  it("rejects on abort while waiting for the head and stops the transfer once it is known", async () => {
+  it("rejects on abort while waiting for the head, stops the transfer by its ticket and again once its id is known", async () => {
     let releaseHead = () => undefined as void;
     scripted(200, [], { headLater: new Promise<void>((resolve) => (releaseHead = resolve)) });
     const controller = new AbortController();
     const pending = httpFetch("https://service.test/", { signal: controller.signal });
     controller.abort();
     await expect(pending).rejects.toMatchObject({ name: "AbortError" });
+    const [fetched] = native.callsOf("http.fetch");
+    expect(fetched!.ticket).toEqual(expect.any(String));
+    expect(native.callsOf("http.abort")).toEqual([{ ticket: fetched!.ticket }]);
     releaseHead();
-    await vi.waitFor(() => expect(native.callsOf("http.abort")).toEqual([{ id: 101 }]));
+    await vi.waitFor(() => expect(native.callsOf("http.abort")).toEqual([{ ticket: fetched!.ticket }, { id: 101 }]));
+    // Only a transfer that can be abandoned is named.
+    await httpFetch("https://service.test/");
+    expect(native.callsOf("http.fetch")[1]).not.toHaveProperty("ticket");
   });
 
   it("rejects at once for an already aborted signal", async () => {

@@ -1,6 +1,7 @@
 // fetch-like HTTP through the native facility: `http.fetch` answers the response head,
 // then the body arrives as `http.body` events ({id, chunk} in Base64, then {id, done} or
-// {id, error}); `http.abort` stops a transfer.
+// {id, error}); `http.abort` stops a transfer, by its id or, before the head, by the
+// ticket the page named it with.
 
 import { decodeBase64 } from "./base64";
 import { invoke, listen } from "./transport";
@@ -74,6 +75,10 @@ function ensureBodyListener(): void {
 function abortError(): DOMException {
   return new DOMException("The operation was aborted.", "AbortError");
 }
+
+// Unique among this page's transfers, also across a reload while old transfers still run.
+const ticketPrefix = `${Date.now().toString(36)}.${Math.random().toString(36).slice(2, 8)}.`;
+let tickets = 0;
 
 function abortTransfer(id: number): void {
   // The transfer is being dropped; if the native side already ended it there is nothing to do.
@@ -172,6 +177,9 @@ export async function httpFetch(url: string, init: HttpInit = {}): Promise<HttpR
   const headers = headerRecord(init.headers);
   if (headers !== undefined) args.headers = headers;
   if (init.body !== undefined) args.body = init.body;
+  // A transfer that can be abandoned gets a name, so it can be stopped before its head.
+  const ticket = signal ? ticketPrefix + String(++tickets) : undefined;
+  if (ticket !== undefined) args.ticket = ticket;
 
   const headPromise = invoke<ResponseHead>("http.fetch", args);
   let head: ResponseHead;
@@ -185,7 +193,10 @@ export async function httpFetch(url: string, init: HttpInit = {}): Promise<HttpR
       head = await Promise.race([headPromise, aborted]);
     } catch (error) {
       if (signal.aborted) {
-        // The head may still come; its transfer is then stopped at once.
+        // The server is waiting to send the head (a model yet to say its first word):
+        // end the transfer now, so the server sees the client go.
+        invoke("http.abort", { ticket }).catch(() => undefined);
+        // The head may still have been on its way; its transfer is then stopped as well.
         headPromise.then(
           (late) => {
             dropped.add(late.id);

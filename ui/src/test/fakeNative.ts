@@ -35,6 +35,8 @@ export function installFakeNative(handlers: Record<string, CommandHandler> = {})
   installBridge();
   const calls: RecordedCall[] = [];
   const transfers = new Map<number, http.ClientRequest>();
+  // As the native side names them: a transfer can be stopped by its ticket before its head.
+  const tickets = new Map<string, number>();
 
   // Events reach the page on later tasks, after the answer that announced them.
   const dispatch = (name: string, payload: unknown) => {
@@ -45,6 +47,7 @@ export function installFakeNative(handlers: Record<string, CommandHandler> = {})
     "http.fetch": (args) =>
       new Promise((resolve, reject) => {
         const id = nextId++;
+        if (typeof args.ticket === "string") tickets.set(args.ticket, id);
         const request = http.request(
           String(args.url),
           {
@@ -76,7 +79,7 @@ export function installFakeNative(handlers: Record<string, CommandHandler> = {})
         request.end();
       }),
     "http.abort": (args) => {
-      const id = Number(args.id);
+      const id = typeof args.ticket === "string" ? (tickets.get(args.ticket) ?? -1) : Number(args.id);
       transfers.get(id)?.destroy();
       transfers.delete(id);
       return null;

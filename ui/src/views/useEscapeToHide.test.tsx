@@ -49,3 +49,21 @@ it("stops listening when the panel view goes away", () => {
   fireEvent.keyDown(document.body, { key: "Escape" });
   expect(hides()).toBe(0);
 });
+
+it("gives Escape to what runs first: a used Escape does not hide, the next one does", () => {
+  let running = true;
+  function StoppablePanel() {
+    useEscapeToHide(() => {
+      const stopped = running;
+      running = false;
+      return stopped;
+    });
+    return <p>panel</p>;
+  }
+  render(<StoppablePanel />);
+  fireEvent.keyDown(document.body, { key: "Escape" });
+  expect(running).toBe(false);
+  expect(hides()).toBe(0);
+  fireEvent.keyDown(document.body, { key: "Escape" });
+  expect(hides()).toBe(1);
+});

@@ -9,6 +9,8 @@ export interface ConversationEntry {
 export interface Exchange {
   question: string;
   answer: string;
+  /** The user stopped the answer before it ended. */
+  stopped?: boolean;
 }
 
 /** The summoning application, from the last app_focused event. */

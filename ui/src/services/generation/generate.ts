@@ -22,8 +22,22 @@ export interface GenerationInput {
   sendScreenshot: boolean;
   /** The conversation before this request, oldest first. */
   history: ConversationEntry[];
-  /** Aborting abandons the request until its answer has ended. */
+  /**
+   * Aborting abandons the request until its answer has ended; aborting with `STOPPED` as
+   * the reason keeps what arrived, as an answer the user cut short.
+   */
   signal?: AbortSignal;
+}
+
+/** The abort reason of a stop asked for by the user (a hide gives none). */
+export const STOPPED = Symbol("stopped");
+
+/** How far a stopped generation had come. */
+export interface StoppedGeneration {
+  question: string;
+  mode: Mode;
+  /** The quick question's exchange was already on display. */
+  exchangeStarted: boolean;
 }
 
 /** What a generation does to the panel; the panel decides whether a late call still applies. */
@@ -39,6 +53,8 @@ export interface GenerationHooks {
   recorded(history: HistoryEntry[] | null): void;
   answered(entry: ConversationEntry): void;
   clearPrompt(): void;
+  /** The user stopped the generation; what arrived stays. */
+  stopped(stop: StoppedGeneration): void;
 }
 
 export interface GenerationRequestBody {
@@ -104,7 +120,40 @@ async function send(
   }
 }
 
+function stoppedByUser(input: GenerationInput): boolean {
+  return input.signal?.aborted === true && input.signal.reason === STOPPED;
+}
+
+/** What arrived of the answer so far, kept for a stop that ends the stream early. */
+interface Arrived {
+  text: string;
+  exchangeStarted: boolean;
+}
+
 async function run(input: GenerationInput, hooks: GenerationHooks): Promise<void> {
+  const arrived: Arrived = { text: "", exchangeStarted: false };
+  try {
+    await ask(input, hooks, arrived);
+  } catch (error) {
+    if (!stoppedByUser(input)) throw error;
+    await keepStopped(input, hooks, arrived);
+  }
+}
+
+/** A stopped answer is recorded as an answered one; an insert inserts nothing of it. */
+async function keepStopped(input: GenerationInput, hooks: GenerationHooks, arrived: Arrived): Promise<void> {
+  const { prompt, mode } = input;
+  hooks.stopped({ question: prompt, mode, exchangeStarted: arrived.exchangeStarted });
+  hooks.recorded(await appendPromptHistory(prompt).catch((error: unknown) => {
+    reportFailure("Error saving prompt history", error);
+    return null;
+  }));
+  if (mode === "quick-question" && arrived.text !== "") {
+    hooks.answered({ prompt, answer: arrived.text, createdAt: Date.now() });
+  }
+}
+
+async function ask(input: GenerationInput, hooks: GenerationHooks, arrived: Arrived): Promise<void> {
   const { prompt, mode, appContext } = input;
   const screenshot =
     appContext && input.sendScreenshot ? await captureWindow(appContext.windowId) : undefined;
@@ -131,8 +180,8 @@ async function run(input: GenerationInput, hooks: GenerationHooks): Promise<void
     return;
   }
 
-  const answer = await readAnswer(response, input, hooks);
-  if (answer === null) return;
+  const text = await readAnswer(response, input, hooks, arrived);
+  if (text === null) return;
 
   if (mode === "insert") {
     // The answer must reach the user whatever becomes of the history.
@@ -140,11 +189,11 @@ async function run(input: GenerationInput, hooks: GenerationHooks): Promise<void
       reportFailure("Error saving prompt history", error);
       return null;
     }));
-    await insertAnswer(answer, hooks);
+    await insertAnswer(text, hooks);
     return;
   }
   hooks.recorded(await appendPromptHistory(prompt));
-  hooks.answered({ prompt, answer, createdAt: Date.now() });
+  hooks.answered({ prompt, answer: text, createdAt: Date.now() });
 }
 
 
@@ -157,6 +206,7 @@ async function readAnswer(
   response: HttpResponse,
   input: GenerationInput,
   hooks: GenerationHooks,
+  arrived: Arrived,
 ): Promise<string | null> {
   const reader = response.body.getReader();
   const first = await firstBytes(reader);
@@ -166,14 +216,16 @@ async function readAnswer(
   }
 
   const quick = input.mode === "quick-question";
-  if (quick) hooks.startExchange(input.prompt);
+  if (quick) {
+    hooks.startExchange(input.prompt);
+    arrived.exchangeStarted = true;
+  }
 
   // A character split between chunks is held back until the next chunk completes it.
   const decoder = new TextDecoder("utf-8");
-  let answer = "";
   const take = (text: string) => {
     if (text === "") return;
-    answer += text;
+    arrived.text += text;
     if (quick) hooks.appendAnswer(text);
   };
   timed("answer: chunk", () => take(decoder.decode(first, { stream: true })));
@@ -183,7 +235,7 @@ async function readAnswer(
     timed("answer: chunk", () => take(decoder.decode(value, { stream: true })));
   }
   take(decoder.decode());
-  return answer;
+  return arrived.text;
 }
 
 /** How the native layer's refusal to paste a multi-line answer into a terminal starts. */

@@ -120,8 +120,8 @@ describe("account load at start", () => {
 
     await vi.advanceTimersByTimeAsync(5_000);
     await requestsTo("/api/me", 2);
-    // The abandoned first request has no head yet, so its transfer stays open.
-    await settled(1);
+    // The abandoned first request had no head yet; its transfer is ended all the same.
+    await settled(0);
     expect([signIn.state.signedIn, native.store.get("AuthCookies")]).toEqual([false, ""]);
     never.open();
   });

@@ -10,6 +10,8 @@ interface AnswerAreaProps {
   question: string;
   /** Where the growing answer is held; keep it the same object from one render to the next. */
   answer: AnswerSource;
+  /** The user stopped the answer: it is marked as cut short. */
+  stopped: boolean;
   /** Called after each change of the answer's DOM, before the frame is drawn. */
   onShown(): void;
 }
@@ -19,14 +21,16 @@ interface AnswerAreaProps {
  * follows its end with a spring, until the user scrolls up or selects; scrolling back to
  * within 70 px of the end follows again.
  */
-export function AnswerArea({ exchangeId, question, answer: source, onShown }: AnswerAreaProps) {
+export const ANSWER_STOPPED = "Stopped";
+
+export function AnswerArea({ exchangeId, question, answer: source, stopped, onShown }: AnswerAreaProps) {
   const answer = useAnswerPerFrame(source);
   const renderStarted = spanStart();
   // After the answer's own layout effect has replaced its DOM.
   useLayoutEffect(() => {
     onShown();
     spanEnd("answer: render", renderStarted);
-  }, [answer, onShown]);
+  }, [answer, stopped, onShown]);
   // The library's defaults are the panel's spring: damping 0.7, stiffness 0.05, mass 1.25.
   const { scrollRef, contentRef, scrollToBottom } = useStickToBottom({ initial: "instant", resize: "smooth" });
 
@@ -42,6 +46,11 @@ export function AnswerArea({ exchangeId, question, answer: source, onShown }: An
           {question}
         </p>
         <MarkdownAnswer text={answer} />
+        {stopped && (
+          <p data-stopped className="mt-1 text-xs italic text-text-tertiary">
+            {ANSWER_STOPPED}
+          </p>
+        )}
       </div>
     </div>
   );

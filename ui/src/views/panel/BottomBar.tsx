@@ -1,4 +1,4 @@
-import { ArrowUp, Camera, CameraOff, LoaderCircle } from "lucide-react";
+import { ArrowUp, Camera, CameraOff, LoaderCircle, Square } from "lucide-react";
 import { openServicePage } from "../../services/service/openServicePage";
 import { ServicePath } from "../../services/service/serviceAddress";
 import { ActionPicker, ModelPicker, PresetPicker } from "./Pickers";
@@ -47,25 +47,34 @@ function ScreenshotToggle() {
   );
 }
 
+const ROUND_BUTTON =
+  "relative flex h-6 w-6 shrink-0 items-center justify-center rounded-full bg-linear-to-r from-primary to-secondary " +
+  "text-white transition-opacity";
+
+/** While an answer streams the send button's place holds the stop button, ringed by the spinner. */
+function StopButton() {
+  const model = usePanelModel();
+  return (
+    <button type="button" aria-label="Stop" title="Stop" onClick={() => model.stop()} className={ROUND_BUTTON}>
+      <LoaderCircle size={22} aria-hidden="true" className="absolute animate-spin opacity-60" />
+      <Square size={8} aria-hidden="true" fill="currentColor" strokeWidth={0} />
+    </button>
+  );
+}
+
 function SendButton() {
   const model = usePanelModel();
   const { prompt, running } = usePanelState(({ prompt, running }) => ({ prompt, running }));
+  if (running) return <StopButton />;
   return (
     <button
       type="button"
       aria-label="Send"
-      disabled={running || prompt.trim() === ""}
+      disabled={prompt.trim() === ""}
       onClick={() => void model.generate()}
-      className={
-        "flex h-6 w-6 shrink-0 items-center justify-center rounded-full bg-linear-to-r from-primary to-secondary " +
-        "text-white transition-opacity disabled:cursor-not-allowed disabled:opacity-50"
-      }
+      className={`${ROUND_BUTTON} disabled:cursor-not-allowed disabled:opacity-50`}
     >
-      {running ? (
-        <LoaderCircle size={14} aria-label="Generating" className="animate-spin" />
-      ) : (
-        <ArrowUp size={14} aria-hidden="true" />
-      )}
+      <ArrowUp size={14} aria-hidden="true" />
     </button>
   );
 }

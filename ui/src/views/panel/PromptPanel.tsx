@@ -67,7 +67,7 @@ function PanelViews() {
 /** The view of the `main` window. */
 export function PromptPanel() {
   const [model] = useState(() => new PanelModel());
-  useEscapeToHide();
+  useEscapeToHide(() => model.stop());
   useEffect(() => model.start(), [model]);
   useEffect(() => new TrayMenu(panelTray(model)).start(), [model]);
   // After the first display, signed in or not.

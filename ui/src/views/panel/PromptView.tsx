@@ -24,9 +24,10 @@ export function PromptView({ containerRef, onMenuOpenChange, onAnswerShown }: Pr
     () => ({ current: () => model.getState().exchange, subscribe: model.subscribe }),
     [model],
   );
-  const { exchangeId, question, error, writing } = usePanelState(({ exchange, error, running, mode }) => ({
+  const { exchangeId, question, stopped, error, writing } = usePanelState(({ exchange, error, running, mode }) => ({
     exchangeId: exchange?.id ?? null,
     question: exchange?.question ?? "",
+    stopped: exchange?.stopped === true,
     error,
     writing: running && mode === "insert",
   }));
@@ -35,7 +36,13 @@ export function PromptView({ containerRef, onMenuOpenChange, onAnswerShown }: Pr
     <WindowContainer ref={containerRef} className={look}>
       {exchangeId !== null && (
         <>
-          <AnswerArea exchangeId={exchangeId} question={question} answer={answer} onShown={onAnswerShown} />
+          <AnswerArea
+            exchangeId={exchangeId}
+            question={question}
+            answer={answer}
+            stopped={stopped}
+            onShown={onAnswerShown}
+          />
           <hr className="my-2 border-0 border-t border-border-primary/50" />
         </>
       )}

@@ -5,7 +5,7 @@ import { errorReports } from "../../test/analyticsConfig";
 import { eventually, realDelay } from "../../test/eventually";
 import { customEvents } from "../../test/panelNative";
 import { gate, type ServiceAnswer } from "../../test/scriptedService";
-import { PASSWORD_FIELDS_LEFT_ALONE } from "./panelModel";
+import { PASSWORD_FIELDS_LEFT_ALONE, STOPPED_NOTHING_INSERTED } from "./panelModel";
 import { CREDENTIAL, usePanelModelKit } from "./panelModel.testkit";
 
 const panel = usePanelModelKit();
@@ -338,14 +338,18 @@ describe("sending", () => {
     expect(panel.service.requestsTo("/api/generate")).toHaveLength(1);
   });
 
-  it("abandons a request that is still streaming when the panel hides", async () => {
+  it.each([
+    ["quick question", QUICK],
+    ["insert", INSERT],
+  ])("abandons a %s that is still streaming when the panel hides", async (_, summoned) => {
     await panel.start();
-    panel.model.summon(QUICK);
+    panel.model.summon(summoned);
     const slow = gate();
     panel.service.queue("/api/generate", { chunks: ["partial", slow.promise, " end"] });
     panel.model.edit("go");
     const running = panel.model.generate();
-    await eventually(() => expect(panel.state().exchange?.answer).toBe("partial"));
+    await eventually(() => expect(panel.native.openTransfers()).toBe(1));
+    await realDelay(50);
     panel.model.hide();
     await running;
     // The transfer is stopped while the service still holds the rest of the body.
@@ -354,5 +358,83 @@ describe("sending", () => {
     await realDelay(50);
     expect(panel.state()).toMatchObject({ exchange: null, conversation: [], running: false, prompt: "" });
     expect(panel.native.store.has("promptHistory")).toBe(false);
+    // Never pasted later into whatever window is in front.
+    expect(panel.native.callsOf("insert_text")).toEqual([]);
+  });
+});
+
+describe("stopping", () => {
+  async function stopWhile(summoned: typeof QUICK, answer: Parameters<typeof panel.service.queue>[1], arrived: () => boolean) {
+    await panel.start();
+    panel.model.summon(summoned);
+    panel.service.queue("/api/generate", answer);
+    panel.model.edit("go on");
+    const running = panel.model.generate();
+    await eventually(() => expect(arrived()).toBe(true));
+    expect(panel.model.stop()).toBe(true);
+    await running;
+    // The service sees the client go while it still holds the rest.
+    await eventually(() => expect(panel.native.openTransfers()).toBe(0));
+  }
+
+  it("keeps what arrived of a quick question, marks it stopped and records it as answered", async () => {
+    const rest = gate();
+    await stopWhile(QUICK, { chunks: ["Half an ", "answer", rest.promise, " and more"] }, () => panel.state().exchange?.answer === "Half an answer");
+    rest.open();
+    await realDelay(50);
+    expect(panel.state()).toMatchObject({
+      running: false,
+      error: null,
+      prompt: "",
+      exchange: { question: "go on", answer: "Half an answer", stopped: true },
+      conversation: [{ prompt: "go on", answer: "Half an answer" }],
+    });
+    expect(panel.state().history.map((entry) => entry.prompt)).toEqual(["go on"]);
+    expect(panel.native.store.get("promptHistory")).toEqual(panel.state().history);
+    // The follow-up carries the answer as far as it came.
+    panel.service.queue("/api/generate", { body: "More." });
+    await ask("and?");
+    expect(generateBodies()[1].history).toEqual([{ prompt: "go on", answer: "Half an answer", createdAt: expect.any(Number) }]);
+  });
+
+  it("shows the question with the mark when stopped before the first word", async () => {
+    const head = gate();
+    await stopWhile(QUICK, { hold: head.promise, body: "late" }, () => panel.service.requestsTo("/api/generate").length === 1);
+    head.open();
+    await realDelay(50);
+    expect(panel.state()).toMatchObject({
+      running: false,
+      prompt: "",
+      exchange: { question: "go on", answer: "", stopped: true },
+      conversation: [],
+    });
+    expect(panel.state().history.map((entry) => entry.prompt)).toEqual(["go on"]);
+  });
+
+  it("inserts nothing of a stopped insert, keeps the prompt and says so", async () => {
+    const rest = gate();
+    await stopWhile(INSERT, { chunks: ["Dear ", rest.promise, "Ada"] }, () => panel.native.openTransfers() === 1);
+    rest.open();
+    await realDelay(50);
+    expect(panel.native.callsOf("insert_text")).toEqual([]);
+    expect(panel.native.callsOf("clipboard.write_text")).toEqual([]);
+    expect(panel.state()).toMatchObject({
+      running: false,
+      prompt: "go on",
+      exchange: null,
+      error: { message: STOPPED_NOTHING_INSERTED },
+    });
+    expect(panel.state().history.map((entry) => entry.prompt)).toEqual(["go on"]);
+  });
+
+  it("has nothing to stop when no answer runs", async () => {
+    await panel.start();
+    panel.model.summon(QUICK);
+    expect(panel.model.stop()).toBe(false);
+    panel.service.queue("/api/generate", { body: "Done." });
+    await ask("quick");
+    expect(panel.model.stop()).toBe(false);
+    expect(panel.state().exchange).toMatchObject({ answer: "Done." });
+    expect(panel.state().exchange?.stopped).toBeUndefined();
   });
 });

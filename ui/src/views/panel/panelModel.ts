@@ -7,7 +7,7 @@ import { onAppFocused, onRequestLogout, onWindowHidden, type AppFocused } from "
 import { trackEvent } from "../../services/analytics";
 import type { AppContext, ConversationEntry, Exchange, ShownError } from "../../services/generation/conversation";
 import { UNREACHABLE } from "../../services/generation/errorAnswer";
-import { generate, type GenerationHooks } from "../../services/generation/generate";
+import { generate, STOPPED, type GenerationHooks, type StoppedGeneration } from "../../services/generation/generate";
 import type { Mode, ModelId } from "../../services/generation/models";
 import { reportPanelStart } from "../../services/panelStartReports";
 import { Presets, type Preset } from "../../services/presets";
@@ -45,6 +45,9 @@ export const SUMMON_FOCUS_DELAY_MS = 100;
 
 /** Said over a password field, where the panel reads, inserts and shoots nothing. */
 export const PASSWORD_FIELDS_LEFT_ALONE = "Password fields are left alone";
+
+/** Said when an insert was stopped before its answer was pasted. */
+export const STOPPED_NOTHING_INSERTED = "Stopped: nothing was inserted";
 
 /** The settings window shows the account: it reads it again on this event. */
 function announceAccountChange(): void {
@@ -280,6 +283,32 @@ export class PanelModel {
     if (epoch === this.#useEpoch) this.#set({ running: false });
   }
 
+  /**
+   * Stops the answer that is streaming: the request ends, what arrived stays. True when
+   * there was one to stop.
+   */
+  stop(): boolean {
+    if (!this.#state.running || this.#inFlight === null) return false;
+    this.#inFlight.abort(STOPPED);
+    return true;
+  }
+
+  #showStopped({ question, mode, exchangeStarted }: StoppedGeneration): void {
+    if (mode === "insert") {
+      // The prompt stays in the box for another try.
+      this.#set({ error: { message: STOPPED_NOTHING_INSERTED } });
+      return;
+    }
+    const { exchange } = this.#state;
+    if (exchangeStarted && exchange) {
+      this.#set({ exchange: { ...exchange, stopped: true } });
+      return;
+    }
+    // Stopped before the first word: the question shows, with nothing after it but the mark.
+    this.#exchangeIds += 1;
+    this.#set({ exchange: { id: this.#exchangeIds, question, answer: "", stopped: true }, prompt: "" });
+  }
+
   #generationHooks(current: () => boolean): GenerationHooks {
     return {
       // A rejected credential is rejected whenever the answer comes.
@@ -305,6 +334,9 @@ export class PanelModel {
       },
       clearPrompt: () => {
         if (current()) this.#set({ prompt: "" });
+      },
+      stopped: (stop) => {
+        if (current()) this.#showStopped(stop);
       },
     };
   }
