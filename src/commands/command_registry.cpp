@@ -1,5 +1,6 @@
 #include "commands/command_registry.hpp"
 
+#include "commands/shortcut_commands.hpp"
 #include "commands/tray_commands.hpp"
 #include "commands/window_commands.hpp"
 #include "platform/permissions.hpp"
@@ -22,6 +23,8 @@ void add_window_commands(CommandTable& t) {
     t.add("store.get", &store_get, "key");
     t.add("store.set", &store_set, "key", "value");
     t.add("event.broadcast", &broadcast_page_event, "event");
+    t.add("shortcut.summon", &summon_shortcut);
+    t.add("shortcut.set_summon", &set_summon_shortcut, "shortcut");
 }
 
 void add_panel_commands(CommandTable& t, Panel& panel, WindowScreenshots screenshots) {

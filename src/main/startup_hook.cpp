@@ -4,7 +4,9 @@
 
 #include <chrono>
 
+#include "base/stderr_line.hpp"
 #include "shell/store.hpp"
+#include "shell/summon_shortcut_store.hpp"
 
 namespace orvik {
 namespace {
@@ -25,6 +27,26 @@ bool stored_true(shell::Store& store, std::string_view key, Status& failure) {
         return false;
     }
     return v->has_value() && (*v)->is_boolean() && (*v)->get<bool>();
+}
+
+// The user's shortcut; when it cannot be read or taken any more, Ctrl+J, which
+// is then kept as the one in use (Settings shows it).
+Status register_summon_shortcut(shell::Application& app, const shell::ShortcutHandler& handler) {
+    auto store = app.store(shell::kShortcutsFile);
+    if (!store) return store.take_error();
+    auto chosen = shell::stored_summon_shortcut(**store);
+    if (chosen && *chosen == shell::kSummonShortcut) return app.register_global_shortcut(*chosen, handler);
+    if (chosen) {
+        Status taken = app.register_global_shortcut(*chosen, handler);
+        if (taken) return taken;
+        stderr_line("The chosen shortcut cannot be used, so the program uses Ctrl+J: ", taken.error());
+    } else {
+        stderr_line("The stored shortcut cannot be read, so the program uses Ctrl+J: ", chosen.error());
+    }
+    if (Status s = app.register_global_shortcut(shell::kSummonShortcut, handler); !s) return s;
+    if (Status s = shell::store_summon_shortcut(**store, shell::kSummonShortcut); !s)
+        stderr_line("Failed to store the shortcut in use: ", s.error());
+    return {};
 }
 
 }  // namespace
@@ -67,7 +89,7 @@ Status run_startup_hook(shell::Application& app, const StartupHandlers& handlers
     if (Status s = app.set_window_event_handler("main", handlers.main_window); !s) return s;
     if (Status s = app.set_window_event_handler("settings", handlers.settings_window); !s) return s;
 
-    return app.register_global_shortcut(shell::kSummonShortcut, handlers.summon);
+    return register_summon_shortcut(app, handlers.summon);
 }
 
 shell::WindowEventHandler make_settings_window_handler(shell::AppHandle& app) {

@@ -5,7 +5,8 @@
 namespace orvik {
 
 void on_summon_shortcut(Panel& panel, const shell::ShortcutEvent& event) {
-    if (event.shortcut == shell::kSummonShortcut && event.state == shell::KeyState::Pressed) panel.summon();
+    // The one global shortcut, whichever keys the user gave it.
+    if (event.state == shell::KeyState::Pressed) panel.summon();
 }
 
 shell::CloseDecision on_panel_window_event(Panel& panel, shell::WindowEvent event) {

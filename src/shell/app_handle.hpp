@@ -9,6 +9,7 @@
 
 #include "base/json.hpp"
 #include "base/result.hpp"
+#include "shell/global_shortcut.hpp"
 #include "shell/window.hpp"
 
 namespace orvik::shell {
@@ -28,6 +29,11 @@ public:
     // The shared store behind the file name ("store.json").
     virtual Result<std::shared_ptr<Store>> store(std::string_view file_name) = 0;
     virtual Status set_activation_policy(ActivationPolicy policy) = 0;
+    // Moves the summon shortcut registered at start to another key combination: the
+    // new one is taken before the old one is let go, and a refusal leaves the old one.
+    virtual Status change_global_shortcut(const Shortcut&) {
+        return Error{"the shortcut cannot be changed here"};
+    }
 };
 
 }  // namespace orvik::shell

@@ -1,13 +1,22 @@
 // The system-wide summon shortcut as the shell delivers it.
 #pragma once
 
+#include <string>
+
 namespace orvik::shell {
 
-enum class Modifier { Command };  // Command on macOS, Control elsewhere
+// Modifier keys of a shortcut, as bits. Control is Command on macOS.
+enum Modifier : unsigned {
+    kControl = 1u << 0,
+    kAlt = 1u << 1,
+    kShift = 1u << 2,
+    kSuper = 1u << 3,
+};
 
 struct Shortcut {
-    Modifier modifier = Modifier::Command;
-    char key = 'J';
+    unsigned modifiers = kControl;
+    // The key by its place on a US keyboard: "A"–"Z", "0"–"9", "F1"–"F12" or "Space".
+    std::string key = "J";
     bool operator==(const Shortcut&) const = default;
 };
 
@@ -18,6 +27,6 @@ struct ShortcutEvent {
     KeyState state = KeyState::Pressed;
 };
 
-inline constexpr Shortcut kSummonShortcut{};
+inline const Shortcut kSummonShortcut{};
 
 }  // namespace orvik::shell

@@ -144,6 +144,14 @@ Status GtkShell::register_global_shortcut(const shell::Shortcut& shortcut, shell
     return {};
 }
 
+Status GtkShell::change_global_shortcut(const shell::Shortcut& shortcut) {
+    // Where the desktop binds the key itself, it is changed there, not here.
+    if (config_.register_shortcut || !shortcut_)
+        return Error{"On this desktop the shortcut is set in the desktop's keyboard settings: bind a key to "
+                     "`orvik-ai --trigger` there"};
+    return shortcut_->change(shortcut);
+}
+
 shell::Scheduler::Token GtkShell::schedule(std::chrono::milliseconds delay, std::function<void()> fn) {
     const Token token = next_token_++;
     struct Job {

@@ -56,6 +56,7 @@ public:
     // Application
     Status set_window_event_handler(std::string_view label, shell::WindowEventHandler handler) override;
     Status register_global_shortcut(const shell::Shortcut& shortcut, shell::ShortcutHandler handler) override;
+    Status change_global_shortcut(const shell::Shortcut& shortcut) override;
     // Scheduler
     Token schedule(std::chrono::milliseconds delay, std::function<void()> fn) override;
     void cancel(Token token) override;

@@ -4,6 +4,7 @@
 #include "base/stderr_line.hpp"
 #include "shell/gtk/glib_guard.hpp"
 #include "shell/gtk/x11_user_time.hpp"
+#include "shell/shortcut_text.hpp"
 
 #include <cstring>
 #include <string>
@@ -34,21 +35,31 @@ unsigned int num_lock_mask(Display* dpy) {
 
 void free_keyboard(XkbDescPtr xkb) { XkbFreeKeyboard(xkb, 0, True); }
 
-// XKB's name for the place of a letter on a US keyboard (row and column).
-std::string us_key_position(char letter) {
-    static const char* const kRows[] = {"QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"};
-    static const char* const kRowNames[] = {"AD", "AC", "AB"};
-    for (int r = 0; r < 3; ++r)
-        if (const char* at = std::strchr(kRows[r], letter); at && letter)
+// XKB's name for the place of a key on a US keyboard (row and column).
+std::string us_key_position(const std::string& key) {
+    if (key == "Space") return "SPCE";
+    if (key.size() >= 2 && key[0] == 'F') return fmt::format("FK{:02}", std::stoi(key.substr(1)));
+    if (key.size() != 1) return {};
+    static const char* const kRows[] = {"1234567890", "QWERTYUIOP", "ASDFGHJKL", "ZXCVBNM"};
+    static const char* const kRowNames[] = {"AE", "AD", "AC", "AB"};
+    for (int r = 0; r < 4; ++r)
+        if (const char* at = std::strchr(kRows[r], key[0]); at && key[0])
             return fmt::format("{}{:02}", kRowNames[r], int(at - kRows[r]) + 1);
     return {};
 }
 
-// The keycode at the letter's US place, by XKB's key names (the same place
+// The key's own symbol in the current mapping, for a keyboard without XKB key names.
+std::string keysym_name(const std::string& key) {
+    if (key == "Space") return "space";
+    if (key.size() == 1 && key[0] >= 'A' && key[0] <= 'Z') return std::string(1, static_cast<char>(key[0] - 'A' + 'a'));
+    return key;
+}
+
+// The keycode at the key's US place, by XKB's key names (the same place
 // in every layout and group); without them, the keycode that carries the
-// Latin letter in any group of the current mapping.
-int keycode_for(Display* dpy, char letter) {
-    if (const std::string position = us_key_position(letter); !position.empty()) {
+// key's symbol in any group of the current mapping.
+int keycode_for(Display* dpy, const std::string& key) {
+    if (const std::string position = us_key_position(key); !position.empty()) {
         if (Handle<XkbDescRec, free_keyboard> xkb(XkbGetMap(dpy, 0, XkbUseCoreKbd)); xkb) {
             int found = 0;
             if (XkbGetNames(dpy, XkbKeyNamesMask, xkb.get()) == Success && xkb->names && xkb->names->keys) {
@@ -58,22 +69,34 @@ int keycode_for(Display* dpy, char letter) {
             if (found) return found;
         }
     }
-    const char lower[2] = {static_cast<char>(letter - 'A' + 'a'), '\0'};
-    return XKeysymToKeycode(dpy, XStringToKeysym(lower));
+    const KeySym sym = XStringToKeysym(keysym_name(key).c_str());
+    return sym == NoSymbol ? 0 : XKeysymToKeycode(dpy, sym);
 }
 
-constexpr unsigned int kModifiers = ControlMask;
-
-unsigned int variant(unsigned int num, int i) {
-    const unsigned int all[] = {0u, static_cast<unsigned int>(LockMask), num, LockMask | num};
-    return kModifiers | all[i];
+unsigned int x_modifiers(unsigned modifiers) {
+    unsigned int mask = 0;
+    if (modifiers & shell::kControl) mask |= ControlMask;
+    if (modifiers & shell::kAlt) mask |= Mod1Mask;
+    if (modifiers & shell::kShift) mask |= ShiftMask;
+    if (modifiers & shell::kSuper) mask |= Mod4Mask;
+    return mask;
 }
 
-bool among(unsigned int combination, unsigned int num) {
+}  // namespace
+
+unsigned int X11GlobalShortcut::Keys::variant(int i) const {
+    const unsigned int all[] = {0u, static_cast<unsigned int>(LockMask), num_lock, LockMask | num_lock};
+    return modifiers | all[i];
+}
+
+bool X11GlobalShortcut::Keys::holds(int code, unsigned int combination) const {
+    if (code != keycode) return false;
     for (int i = 0; i < 4; ++i)
-        if (variant(num, i) == combination) return true;
+        if (variant(i) == combination) return true;
     return false;
 }
+
+namespace {
 
 }  // namespace
 
@@ -87,13 +110,7 @@ X11GlobalShortcut::~X11GlobalShortcut() {
 }
 
 Status X11GlobalShortcut::grab(const shell::Shortcut& shortcut, shell::ShortcutHandler handler) {
-    if (!x_display()) return Error{"global shortcuts need an X11 display"};
-    shortcut_ = shortcut;
-    auto keys = current_keys(shortcut_.key);
-    if (!keys) return keys.take_error();
-    if (Status s = grab_keys(*keys); !s) return s;
-    keys_ = *keys;
-    grabbed_ = true;
+    if (Status s = change(shortcut); !s) return s;
     // Holding the key must not toggle the panel on every auto-repeat.
     XkbSetDetectableAutoRepeat(x_display(), 1, nullptr);
     handler_ = std::move(handler);
@@ -108,26 +125,47 @@ Status X11GlobalShortcut::grab(const shell::Shortcut& shortcut, shell::ShortcutH
     return {};
 }
 
-Result<X11GlobalShortcut::Keys> X11GlobalShortcut::current_keys(char letter) {
-    Display* dpy = x_display();
-    if (!dpy) return Error{"global shortcuts need an X11 display"};
-    const int keycode = keycode_for(dpy, letter);
-    if (keycode == 0) return Error{fmt::format("no key for {}", letter)};
-    return Keys{keycode, num_lock_mask(dpy)};
+Status X11GlobalShortcut::change(const shell::Shortcut& shortcut) {
+    if (!x_display()) return Error{"global shortcuts need an X11 display"};
+    auto keys = current_keys(shortcut);
+    if (!keys) return keys.take_error();
+    if (grabbed_ && *keys == keys_) {
+        shortcut_ = shortcut;
+        return {};
+    }
+    // The new combination first: a refusal leaves the old one working.
+    if (Status s = grab_keys(*keys, shortcut); !s) return s;
+    if (grabbed_) ungrab_keys(keys_, &*keys);
+    shortcut_ = shortcut;
+    keys_ = *keys;
+    grabbed_ = true;
+    down_ = false;
+    return {};
 }
 
-Status X11GlobalShortcut::grab_keys(const Keys& keys) {
+Result<X11GlobalShortcut::Keys> X11GlobalShortcut::current_keys(const shell::Shortcut& shortcut) {
+    Display* dpy = x_display();
+    if (!dpy) return Error{"global shortcuts need an X11 display"};
+    const int keycode = keycode_for(dpy, shortcut.key);
+    if (keycode == 0) return Error{fmt::format("this keyboard has no key {}", shortcut.key)};
+    return Keys{keycode, x_modifiers(shortcut.modifiers), num_lock_mask(dpy)};
+}
+
+Status X11GlobalShortcut::grab_keys(const Keys& keys, const shell::Shortcut& shortcut) {
     Display* dpy = x_display();
     if (!dpy) return Error{"global shortcuts need an X11 display"};
     GdkDisplay* gdpy = gdk_display_get_default();
     const Window root = DefaultRootWindow(dpy);
     gdk_x11_display_error_trap_push(gdpy);
-    for (int i = 0; i < 4; ++i) XGrabKey(dpy, keys.keycode, variant(keys.num_lock, i), root, 0, GrabModeAsync, GrabModeAsync);
+    for (int i = 0; i < 4; ++i) XGrabKey(dpy, keys.keycode, keys.variant(i), root, 0, GrabModeAsync, GrabModeAsync);
     XSync(dpy, 0);
     if (int err = gdk_x11_display_error_trap_pop(gdpy); err != 0) {
         ungrab_keys(keys, grabbed_ ? &keys_ : nullptr);
-        if (err == BadAccess) return Error{"the shortcut Ctrl+J is already registered by another application"};
-        return Error{fmt::format("cannot register the shortcut Ctrl+J (X error {})", err)};
+        // X11 does not say which client holds a key.
+        if (err == BadAccess)
+            return Error{fmt::format("the shortcut {} is already registered by another application",
+                                     shell::shortcut_text(shortcut))};
+        return Error{fmt::format("cannot register the shortcut {} (X error {})", shell::shortcut_text(shortcut), err)};
     }
     return {};
 }
@@ -140,8 +178,8 @@ void X11GlobalShortcut::ungrab_keys(const Keys& keys, const Keys* still_held) {
     const Window root = DefaultRootWindow(dpy);
     gdk_x11_display_error_trap_push(gdpy);
     for (int i = 0; i < 4; ++i) {
-        const unsigned int combination = variant(keys.num_lock, i);
-        if (still_held && still_held->keycode == keys.keycode && among(combination, still_held->num_lock)) continue;
+        const unsigned int combination = keys.variant(i);
+        if (still_held && still_held->holds(keys.keycode, combination)) continue;
         XUngrabKey(dpy, keys.keycode, combination, root);
     }
     XSync(dpy, 0);
@@ -149,7 +187,7 @@ void X11GlobalShortcut::ungrab_keys(const Keys& keys, const Keys* still_held) {
 }
 
 void X11GlobalShortcut::regrab() {
-    auto keys = current_keys(shortcut_.key);
+    auto keys = current_keys(shortcut_);
     if (!keys) {
         stderr_line("Failed to register the shortcut again after a keyboard change: ", keys.error());
         return;
@@ -157,7 +195,7 @@ void X11GlobalShortcut::regrab() {
     // Most changes (a layout switch, the first key from another device) leave
     // the key where it was; its grab then stays as it is.
     if (grabbed_ && *keys == keys_) return;
-    if (Status s = grab_keys(*keys); !s) {
+    if (Status s = grab_keys(*keys, shortcut_); !s) {
         stderr_line("Failed to register the shortcut again after a keyboard change: ", s.error());
         return;
     }
@@ -188,7 +226,7 @@ GdkFilterReturn X11GlobalShortcut::filter(GdkXEvent* xevent, GdkEvent*, gpointer
     const unsigned int ignored = LockMask | self->keys_.num_lock;
     const unsigned int state = ev->xkey.state & ~ignored & (ShiftMask | ControlMask | Mod1Mask | Mod4Mask);
     if (ev->type == KeyPress) {
-        if (state != kModifiers || self->down_) return GDK_FILTER_CONTINUE;
+        if (state != self->keys_.modifiers || self->down_) return GDK_FILTER_CONTINUE;
         self->down_ = true;
         note_user_action_time(static_cast<std::uint32_t>(ev->xkey.time));
         guarded("the shortcut handler", [&] { self->handler_(shell::ShortcutEvent{self->shortcut_, shell::KeyState::Pressed}); });

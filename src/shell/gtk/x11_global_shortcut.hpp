@@ -1,6 +1,6 @@
-// The summon shortcut on X11: Ctrl+J grabbed on the root window, whatever
-// the state of Caps Lock and Num Lock. The key is the one at J's place on a
-// US keyboard, whatever layout or group is active, and it is grabbed again
+// The summon shortcut on X11 (Ctrl+J, or the user's choice) grabbed on the
+// root window, whatever the state of Caps Lock and Num Lock. The key is the one
+// at its place on a US keyboard, whatever layout or group is active, and it is grabbed again
 // whenever the keyboard mapping changes: the new keys are grabbed before the
 // old ones are let go, and a change that leaves them in place keeps the grab
 // untouched, so a press during the change is never lost.
@@ -21,19 +21,24 @@ public:
 
     // Fails when another client already holds the key combination.
     Status grab(const shell::Shortcut& shortcut, shell::ShortcutHandler handler);
+    // Moves the grab to another combination, taken before the old one is let go.
+    Status change(const shell::Shortcut& shortcut);
 
 private:
     static GdkFilterReturn filter(GdkXEvent* xevent, GdkEvent*, gpointer self);
     static void keys_changed(GdkKeymap*, gpointer self);
-    // The key combinations of one grab: the key with Ctrl, and with every
-    // state of Caps Lock and Num Lock.
+    // The key combinations of one grab: the key with its modifiers, and with
+    // every state of Caps Lock and Num Lock.
     struct Keys {
         int keycode = 0;
+        unsigned int modifiers = 0;  // X modifier mask
         unsigned int num_lock = 0;
         bool operator==(const Keys&) const = default;
+        unsigned int variant(int i) const;  // i in 0..3
+        bool holds(int keycode, unsigned int combination) const;
     };
-    static Result<Keys> current_keys(char letter);
-    Status grab_keys(const Keys& keys);
+    static Result<Keys> current_keys(const shell::Shortcut& shortcut);
+    Status grab_keys(const Keys& keys, const shell::Shortcut& shortcut);
     void ungrab_keys(const Keys& keys, const Keys* still_held = nullptr);
     void regrab();
 

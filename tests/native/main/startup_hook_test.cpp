@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "main/startup_hook.hpp"
+#include "shell/shortcut_text.hpp"
 #include "support/fake_shell.hpp"
 
 using orvik::Json;
@@ -24,13 +27,18 @@ public:
         handlers[std::string(label)] = std::move(h);
         return {};
     }
-    Status register_global_shortcut(const orvik::shell::Shortcut&, orvik::shell::ShortcutHandler) override {
+    Status register_global_shortcut(const orvik::shell::Shortcut& s, orvik::shell::ShortcutHandler) override {
         inner_.journal().add("register shortcut");
+        const std::string text = orvik::shell::shortcut_text(s);
         if (shortcut_refusal) return orvik::Error{*shortcut_refusal};
+        if (taken_by_others.contains(text)) return orvik::Error{text + " is taken"};
+        registered.push_back(text);
         return {};
     }
     std::map<std::string, orvik::shell::WindowEventHandler> handlers;
     std::optional<std::string> shortcut_refusal;
+    std::set<std::string> taken_by_others;
+    std::vector<std::string> registered;
 
 private:
     FakeApp& inner_;
@@ -70,6 +78,8 @@ TEST_F(StartupHook, FirstStartShowsOnlyTheWelcomeWindowInOrder) {
         "welcome.set_focus",
         "attach main",
         "attach settings",
+        "store shortcuts.json",
+        "store.get summon",
         "register shortcut",
     };
     EXPECT_EQ(app.journal().entries, expected);
@@ -171,3 +181,27 @@ TEST_F(StartupHook, SettingsFloatsAboveThePanelOnlyWhileItHasTheFocus) {
 }
 
 }  // namespace
+
+TEST_F(StartupHook, TheUsersShortcutIsTakenAndCtrlJStandsInWhenItCannotBe) {
+    const struct {
+        Json stored;
+        std::set<std::string> taken;
+        std::vector<std::string> registered;
+        Json kept;
+    } cases[] = {
+        {nullptr, {}, {"Ctrl+J"}, nullptr},
+        {"Ctrl+Alt+K", {}, {"Ctrl+Alt+K"}, "Ctrl+Alt+K"},
+        {"Ctrl+Alt+K", {"Ctrl+Alt+K"}, {"Ctrl+J"}, "Ctrl+J"},
+        {"Shift+K", {}, {"Ctrl+J"}, "Ctrl+J"},
+        {42, {}, {"Ctrl+J"}, "Ctrl+J"},
+    };
+    for (const auto& c : cases) {
+        Startup t;
+        if (!c.stored.is_null()) t.app.fake_store("shortcuts.json").values["summon"] = c.stored;
+        t.shell.taken_by_others = c.taken;
+        ASSERT_TRUE(t.run()) << c.stored;
+        EXPECT_EQ(t.shell.registered, c.registered) << c.stored;
+        const Json& values = t.app.fake_store("shortcuts.json").values;
+        EXPECT_EQ(values.contains("summon") ? values["summon"] : Json(nullptr), c.kept) << c.stored;
+    }
+}

@@ -55,9 +55,9 @@ protected:
     AppState& state = panel.state();
 };
 
-TEST_F(Summon, ReleasesAndOtherShortcutsChangeNothing) {
+TEST_F(Summon, AReleaseChangesNothing) {
     press({shell::kSummonShortcut, shell::KeyState::Released});
-    press({shell::Shortcut{shell::Modifier::Command, 'K'}, shell::KeyState::Pressed});
+    press({shell::Shortcut{shell::kControl | shell::kAlt, "K"}, shell::KeyState::Released});
     EXPECT_TRUE(journal.entries.empty());
     EXPECT_EQ(sim.calls, 0);
     EXPECT_FALSE(state.visible);
