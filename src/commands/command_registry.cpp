@@ -19,6 +19,7 @@ void add_window_commands(CommandTable& t) {
     t.add("window.label", [](CommandContext& c) { return c.caller.label(); });
     t.add("window.is_visible", [](CommandContext& c) { return c.caller.is_visible(); });
     t.add("window.start_dragging", [](CommandContext& c) { return c.caller.start_dragging(); });
+    t.add("window.grab_keyboard", [](CommandContext& c, bool grab) { return c.caller.set_keyboard_grab(grab); }, "grab");
 
     t.add("store.get", &store_get, "key");
     t.add("store.set", &store_set, "key", "value");

@@ -48,6 +48,9 @@ public:
     // Kept above ordinary windows (the window manager's "above" layer).
     virtual Status set_always_on_top(bool enabled) = 0;
     virtual Status start_dragging() = 0;
+    // Every key to this window, also those other applications take for themselves
+    // (a shortcut being recorded); off again with false.
+    virtual Status set_keyboard_grab(bool) { return Error{"the keyboard cannot be grabbed here"}; }
     // When a click or key press from the user last reached this window (its
     // page's own script cannot make one); the clock's epoch before any.
     virtual std::chrono::steady_clock::time_point last_user_input() const = 0;

@@ -8,6 +8,7 @@ import time
 import unittest
 
 import orvik_harness as h
+import x_lib
 from target_app import Target, enable_accessibility, summon_key
 from test_panel import Panel, Service, approve_in_browser, clear_credential, keyring_credential, store_credential
 
@@ -183,6 +184,65 @@ class SettingsBesideThePanel(unittest.TestCase):
                 h.wait_for(lambda: h.x_active_window() == settings, what="the settings window to take the focus")
                 h.run("xdotool", "key", "--clearmodifiers", "Escape")
                 h.wait_for(lambda: not h.x_window_ids(SETTINGS), what="Escape to close Settings")
+
+
+US_K, US_H = 45, 43  # evdev keycodes of the K and H places
+
+
+class SummonShortcut(unittest.TestCase):
+    """The recorder in Settings, with real keys: the new keys summon, the old ones are free
+    for other applications, and keys another client holds are refused with the reason."""
+
+    def test_record_a_new_shortcut_and_keys_another_client_holds(self):
+        enable_accessibility(True)
+        app = h.App()
+        app.write_store({"welcomeCompleted": True, "themePreference": "dark"})
+        other = x_lib.Display()
+        self.addCleanup(other.close)
+        with app:
+            labels = app.windows_by_label()
+            self.assertEqual(app.invoke("open_settings_window"), {"ok": None})
+            wid = h.wait_for(lambda: h.x_window_ids(SETTINGS), what="the settings window")[0]
+            app.switch(labels["settings"])
+            recorder = "[data-shortcut-recorder]"
+            h.wait_for(lambda: text(app, recorder) == "Ctrl+J", what="the shortcut in use")
+
+            def record(chord):
+                h.run("xdotool", "windowactivate", "--sync", str(wid))
+                x, y = h.x_geometry(wid)[:2]
+                r = app.execute("const r = document.querySelector(arguments[0]).getBoundingClientRect();"
+                                "return [r.x + r.width / 2, r.y + r.height / 2];", recorder)
+                h.run("xdotool", "mousemove", "--sync", str(round(x + r[0])), str(round(y + r[1])), "click", "1")
+                h.wait_for(lambda: text(app, recorder) == "Press the new shortcut\u2026", what="the recorder listening")
+                h.run("xdotool", "key", "--clearmodifiers", chord)
+
+            record("ctrl+alt+k")
+            h.wait_for(lambda: text(app, recorder) == "Ctrl+Alt+K", what="the new shortcut")
+            shortcuts = os.path.join(app.data_dir, "shortcuts.json")
+            h.wait_for(lambda: os.path.exists(shortcuts) and "Ctrl+Alt+K" in open(shortcuts).read(),
+                       what="the shortcut kept for the next start")
+            app.screenshot("settings-shortcut-dark", SETTINGS)
+            self.assertEqual(app.invoke("set_theme_preference", {"theme": "light"}), {"ok": None})
+            # Ctrl+J is another application's again; the new keys summon.
+            self.assertTrue(other.try_grab(x_lib.US_J, x_lib.CONTROL_MASK))
+            h.run("xdotool", "key", "--clearmodifiers", "ctrl+alt+k")
+            h.wait_for(lambda: h.x_window_ids("Orvik AI"), what="the new shortcut to summon the panel")
+            h.run("xdotool", "key", "Escape")
+            h.wait_for(lambda: not h.x_window_ids("Orvik AI"), what="the panel to hide")
+
+            # Keys another client holds: the reason shows and the shortcut in use stays.
+            self.assertTrue(other.hold_grab(US_H, x_lib.CONTROL_MASK | x_lib.MOD1_MASK))
+            record("ctrl+alt+h")
+            h.wait_for(lambda: text(app, "[data-shortcut-error]") ==
+                       "The shortcut Ctrl+Alt+H is already registered by another application", what="the refusal")
+            self.assertEqual(text(app, recorder), "Ctrl+Alt+K")
+            self.assertFalse(other.try_grab(US_K, x_lib.CONTROL_MASK | x_lib.MOD1_MASK))
+            app.screenshot("settings-shortcut-refused", SETTINGS)
+
+            # Escape while recording gives up and leaves Settings open.
+            record("Escape")
+            h.wait_for(lambda: text(app, recorder) == "Ctrl+Alt+K", what="the recorder to give up")
+            self.assertTrue(h.x_window_ids(SETTINGS))
 
 
 if __name__ == "__main__":

@@ -36,6 +36,7 @@ _x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
 _x11.XStringToKeysym.restype = ctypes.c_ulong
 
 CONTROL_MASK = 1 << 2
+MOD1_MASK = 1 << 3  # Alt
 SPARE_KEYCODE = 255  # no key of the us layout sits here
 _errors = []
 
@@ -87,6 +88,13 @@ class Display:
         _x11.XUngrabKey(self.dpy, keycode, modifiers, root)
         _x11.XSync(self.dpy, 0)
         return True
+
+    def hold_grab(self, keycode, modifiers):
+        """Takes the key combination and keeps it until the display closes; answers whether it was free."""
+        _errors.clear()
+        _x11.XGrabKey(self.dpy, keycode, modifiers, _x11.XDefaultRootWindow(self.dpy), 0, 1, 1)
+        _x11.XSync(self.dpy, 0)
+        return not _errors
 
     def remap_spare_key(self, keysym_name):
         """A keyboard mapping change that moves no key anyone uses."""

@@ -295,6 +295,22 @@ Status GtkShellWindow::set_visible_on_all_workspaces(bool enabled) {
     return {};
 }
 
+Status GtkShellWindow::set_keyboard_grab(bool on) {
+    if (Status s = require_window(); !s) return s;
+    GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(GTK_WIDGET(window_)));
+    if (!on) {
+        gdk_seat_ungrab(seat);
+        return {};
+    }
+    GdkWindow* own = gtk_widget_get_window(GTK_WIDGET(window_));
+    if (!own || !gtk_widget_get_visible(GTK_WIDGET(window_))) return Error{"the window is not on screen"};
+    // An active grab outranks the passive key grabs of other clients (their shortcuts).
+    if (GdkGrabStatus g = gdk_seat_grab(seat, own, GDK_SEAT_CAPABILITY_KEYBOARD, TRUE, nullptr, nullptr, nullptr, nullptr);
+        g != GDK_GRAB_SUCCESS)
+        return Error{"the keyboard is held by another application"};
+    return {};
+}
+
 Status GtkShellWindow::start_dragging() {
     if (Status s = require_window(); !s) return s;
     if (last_button_ == 0) return Error{"no mouse press to drag from"};

@@ -37,6 +37,7 @@ public:
     Status set_visible_on_all_workspaces(bool enabled) override;
     Status set_always_on_top(bool enabled) override;
     Status start_dragging() override;
+    Status set_keyboard_grab(bool on) override;
     std::chrono::steady_clock::time_point last_user_input() const override { return last_input_; }
 
     WebKitWebView* view() const { return view_; }

@@ -223,6 +223,9 @@ GdkFilterReturn X11GlobalShortcut::filter(GdkXEvent* xevent, GdkEvent*, gpointer
     }
     if (ev->type != KeyPress && ev->type != KeyRelease) return GDK_FILTER_CONTINUE;
     if (!self->grabbed_ || static_cast<int>(ev->xkey.keycode) != self->keys_.keycode) return GDK_FILTER_CONTINUE;
+    // Keys reach the root window through the grab; to one of ours only while it holds the
+    // whole keyboard (a shortcut being recorded), and are then its own.
+    if (ev->xkey.window != DefaultRootWindow(ev->xkey.display)) return GDK_FILTER_CONTINUE;
     const unsigned int ignored = LockMask | self->keys_.num_lock;
     const unsigned int state = ev->xkey.state & ~ignored & (ShiftMask | ControlMask | Mod1Mask | Mod4Mask);
     if (ev->type == KeyPress) {

@@ -7,6 +7,8 @@ export const appWindow = {
   label: () => invoke<string>("window.label"),
   isVisible: () => invoke<boolean>("window.is_visible"),
   startDragging: () => invoke<null>("window.start_dragging"),
+  /** Every key to this window, also other applications' shortcuts (while recording one). */
+  grabKeyboard: (grab: boolean) => invoke<null>("window.grab_keyboard", { grab }),
   hide: () => invoke<null>("window.hide"),
   /** Captures the window with that X id into a PNG file of the program; answers its path. */
   screenshot: (windowId: string) => invoke<string>("window.screenshot", { windowId }),

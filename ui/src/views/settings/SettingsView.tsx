@@ -1,4 +1,4 @@
-import { useEffect, useState, type ReactNode } from "react";
+import { useEffect, useState } from "react";
 import { app } from "../../bridge/app";
 import { opener } from "../../bridge/opener";
 import { appWindow } from "../../bridge/window";
@@ -8,6 +8,8 @@ import { settingsStore, StoreKey } from "../../services/store/settingsStore";
 import { useTheme } from "../../theme/ThemeContext";
 import type { ThemePreference } from "../../theme/preference";
 import { Dropdown, type DropdownEntry } from "../Dropdown";
+import { Row } from "./Row";
+import { ShortcutSetting } from "./ShortcutRecorder";
 import { BADGE_CLASSES, badgeFor } from "./subscriptionBadge";
 import { useCloseKeys } from "./useCloseKeys";
 import { useStoredAccount } from "./useStoredAccount";
@@ -32,18 +34,6 @@ const DANGER_BUTTON =
 async function readStartValues(): Promise<StartValues> {
   const [version, invisible] = await Promise.all([app.version(), settingsStore.get(StoreKey.screenShareInvisible)]);
   return { version, invisible: invisible === true };
-}
-
-function Row({ label, description, children }: { label?: string; description?: string; children: ReactNode }) {
-  return (
-    <div className="flex items-center justify-between gap-4">
-      <div className="min-w-0">
-        {label !== undefined && <div className="text-sm font-medium">{label}</div>}
-        {description !== undefined && <div className="text-xs text-text-secondary">{description}</div>}
-      </div>
-      <div className="flex w-[140px] shrink-0 justify-end">{children}</div>
-    </div>
-  );
 }
 
 function Switch({ on, disabled, onToggle }: { on: boolean; disabled: boolean; onToggle(): void }) {
@@ -139,6 +129,8 @@ export function SettingsView() {
             menuClassName="min-w-[140px]"
           />
         </Row>
+        <hr className="border-border-primary/30" />
+        <ShortcutSetting />
         <hr className="border-border-primary/30" />
         <Row
           label="Invisible to Screen Share"
