@@ -1,6 +1,8 @@
-import { useEffect, useLayoutEffect } from "react";
+import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import { useStickToBottom } from "use-stick-to-bottom";
 import { spanEnd, spanStart } from "../../services/pageTiming";
+import { usePanelState } from "../panel/usePanelState";
+import { CopyButton } from "./CopyButton";
 import { MarkdownAnswer } from "./MarkdownAnswer";
 import { useAnswerPerFrame, type AnswerSource } from "./useAnswerPerFrame";
 
@@ -21,12 +23,23 @@ interface AnswerAreaProps {
  */
 export function AnswerArea({ exchangeId, question, answer: source, onShown }: AnswerAreaProps) {
   const answer = useAnswerPerFrame(source);
+  const { running } = usePanelState(({ running }) => ({ running }));
+  const rendered = useRef<HTMLDivElement>(null);
+  // Where each code block starts, for its copy button: laid over the sanitised answer,
+  // which is never changed after sanitising.
+  const [codeTops, setCodeTops] = useState<readonly number[]>([]);
   const renderStarted = spanStart();
   // After the answer's own layout effect has replaced its DOM.
   useLayoutEffect(() => {
+    const tops = [...(rendered.current?.querySelectorAll<HTMLElement>("[data-answer] pre") ?? [])].map(
+      (pre) => pre.offsetTop,
+    );
+    setCodeTops((current) => (current.join() === tops.join() ? current : tops));
     onShown();
     spanEnd("answer: render", renderStarted);
   }, [answer, onShown]);
+  const codeText = (index: number) =>
+    rendered.current?.querySelectorAll("[data-answer] pre")[index]?.textContent ?? "";
   // The library's defaults are the panel's spring: damping 0.7, stiffness 0.05, mass 1.25.
   const { scrollRef, contentRef, scrollToBottom } = useStickToBottom({ initial: "instant", resize: "smooth" });
 
@@ -41,7 +54,23 @@ export function AnswerArea({ exchangeId, question, answer: source, onShown }: An
         <p className="mb-2 text-sm italic text-text-secondary" data-question>
           {question}
         </p>
-        <MarkdownAnswer text={answer} />
+        <div ref={rendered} className="relative">
+          <MarkdownAnswer text={answer} />
+          {codeTops.map((top, index) => (
+            <CopyButton
+              key={index}
+              label="Copy code"
+              text={() => codeText(index)}
+              className="code-copy absolute right-1"
+              style={{ top: top + 4 }}
+            />
+          ))}
+        </div>
+        {!running && answer !== "" && (
+          <div className="flex justify-end">
+            <CopyButton label="Copy answer" text={() => source.current()?.answer ?? ""} />
+          </div>
+        )}
       </div>
     </div>
   );
