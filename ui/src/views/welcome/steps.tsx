@@ -7,7 +7,8 @@ import { PermissionCard } from "./PermissionCard";
 import { useShortcutText } from "./useShortcutText";
 import type { Grants } from "./permissionPolling";
 
-const HEADING = "text-6xl font-semibold tracking-tight text-text-primary";
+// 60 px in the 700 px window, smaller in a narrower one; centred on every step.
+const HEADING = "text-center text-[min(3.75rem,9vw)] leading-tight font-semibold tracking-tight text-text-primary";
 
 export function GreetingStep() {
   return (
@@ -29,10 +30,14 @@ function UsageRow({ badge, tint, title, children }: { badge: string; tint: strin
     <li className="flex items-start gap-4">
       <span
         className={
-          "flex size-8 shrink-0 items-center justify-center rounded-full text-[9px] font-bold leading-none " + tint
+          "flex size-8 shrink-0 flex-col items-center justify-center rounded-full text-[10px] font-bold leading-none " +
+          tint
         }
       >
-        {badge}
+        {/* A chord's keys one above the other ("Ctrl" over "J"), readable in the small circle. */}
+        {badge.split("+").map((key) => (
+          <span key={key}>{key}</span>
+        ))}
       </span>
       <div>
         <h3 className="text-base font-semibold text-text-primary">{title}</h3>
