@@ -89,7 +89,7 @@ describe("steps", () => {
       page.locator(`[data-mark="${state}"]`).first().evaluate((el) => getComputedStyle(el).width);
     // The marks take 300 ms to reach their new width.
     await expect.poll(async () => [await width("current"), await width("later")]).toEqual(["24px", "6px"]);
-    expect(await page.locator("h1").evaluate((el) => getComputedStyle(el).fontSize)).toBe("60px");
+    expect(await page.locator("h1").evaluate((el) => getComputedStyle(el).fontSize)).toBe("52.5px");
     expect(await page.locator('img[src="/logo.svg"]').getAttribute("alt")).toBe("");
   });
 

@@ -7,8 +7,9 @@ import { PermissionCard } from "./PermissionCard";
 import { useShortcutText } from "./useShortcutText";
 import type { Grants } from "./permissionPolling";
 
-// 60 px in the 700 px window, smaller in a narrower one; centred on every step.
-const HEADING = "text-center text-[min(3.75rem,9vw)] leading-tight font-semibold tracking-tight text-text-primary";
+// 52 px in the 700 px window (60 px ran from edge to edge on step 2), smaller in a narrower
+// one; centred on every step.
+const HEADING = "text-center text-[min(3.75rem,7.5vw)] leading-tight font-semibold tracking-tight text-text-primary";
 
 export function GreetingStep() {
   return (
@@ -30,7 +31,8 @@ function UsageRow({ badge, tint, title, children }: { badge: string; tint: strin
     <li className="flex items-start gap-4">
       <span
         className={
-          "flex size-8 shrink-0 flex-col items-center justify-center rounded-full text-[10px] font-bold leading-none " +
+          "flex size-8 shrink-0 flex-col items-center justify-center rounded-full font-bold leading-none " +
+          (badge.includes("+") ? "text-[10px] " : "") +
           tint
         }
       >
