@@ -1,7 +1,6 @@
 import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import { useStickToBottom } from "use-stick-to-bottom";
 import { spanEnd, spanStart } from "../../services/pageTiming";
-import { usePanelState } from "../panel/usePanelState";
 import { CopyButton } from "./CopyButton";
 import { MarkdownAnswer } from "./MarkdownAnswer";
 import { useAnswerPerFrame, type AnswerSource } from "./useAnswerPerFrame";
@@ -14,6 +13,8 @@ interface AnswerAreaProps {
   answer: AnswerSource;
   /** Called after each change of the answer's DOM, before the frame is drawn. */
   onShown(): void;
+  /** The answer is still coming (it gets its copy button at the end). */
+  running: boolean;
 }
 
 /**
@@ -21,9 +22,8 @@ interface AnswerAreaProps {
  * follows its end with a spring, until the user scrolls up or selects; scrolling back to
  * within 70 px of the end follows again.
  */
-export function AnswerArea({ exchangeId, question, answer: source, onShown }: AnswerAreaProps) {
+export function AnswerArea({ exchangeId, question, answer: source, onShown, running }: AnswerAreaProps) {
   const answer = useAnswerPerFrame(source);
-  const { running } = usePanelState(({ running }) => ({ running }));
   const rendered = useRef<HTMLDivElement>(null);
   // Where each code block starts, for its copy button: laid over the sanitised answer,
   // which is never changed after sanitising.

@@ -24,10 +24,11 @@ export function PromptView({ containerRef, onMenuOpenChange, onAnswerShown }: Pr
     () => ({ current: () => model.getState().exchange, subscribe: model.subscribe }),
     [model],
   );
-  const { exchangeId, question, error, writing } = usePanelState(({ exchange, error, running, mode }) => ({
+  const { exchangeId, question, error, running, writing } = usePanelState(({ exchange, error, running, mode }) => ({
     exchangeId: exchange?.id ?? null,
     question: exchange?.question ?? "",
     error,
+    running,
     writing: running && mode === "insert",
   }));
   const look = error ? `${PANEL_CONTAINER_FIT} ${PANEL_CONTAINER_ERROR}` : PANEL_CONTAINER_FIT;
@@ -35,7 +36,13 @@ export function PromptView({ containerRef, onMenuOpenChange, onAnswerShown }: Pr
     <WindowContainer ref={containerRef} className={look}>
       {exchangeId !== null && (
         <>
-          <AnswerArea exchangeId={exchangeId} question={question} answer={answer} onShown={onAnswerShown} />
+          <AnswerArea
+            exchangeId={exchangeId}
+            question={question}
+            answer={answer}
+            onShown={onAnswerShown}
+            running={running}
+          />
           <hr className="my-2 border-0 border-t border-border-primary/50" />
         </>
       )}
