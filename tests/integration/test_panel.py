@@ -378,6 +378,10 @@ class PickerChoice(OverTheTarget):
             type_keys("Hello")
             panel.click_with_the_mouse("[data-picker='model'] > button", "Auto")
             h.wait_for(lambda: app.execute("return !!document.querySelector('[role=menu]');"), what="the menu")
+            # Without a compositor the menu opens over the panel and its list scrolls: scrolled to
+            # the entry, as the user's wheel would.
+            app.execute("[...document.querySelectorAll('[role=menuitem]')].find(e => e.textContent.trim() === "
+                        "'GPT-4.1 Mini').scrollIntoView({block: 'nearest'});")
             panel.click_with_the_mouse("[role='menuitem']", "GPT-4.1 Mini")
             h.wait_for(lambda: focused_label(app) == "Prompt", what="the focus back in the prompt box")
             h.run("xdotool", "key", "Return")
