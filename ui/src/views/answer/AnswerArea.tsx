@@ -37,7 +37,8 @@ export function AnswerArea({ exchangeId, question, answer: source, onShown, runn
     setCodeTops((current) => (current.join() === tops.join() ? current : tops));
     onShown();
     spanEnd("answer: render", renderStarted);
-  }, [answer, onShown]);
+    // The end of the answer brings its copy button: the panel measures itself again then too.
+  }, [answer, onShown, running]);
   const codeText = (index: number) =>
     rendered.current?.querySelectorAll("[data-answer] pre")[index]?.textContent ?? "";
   // The library's defaults are the panel's spring: damping 0.7, stiffness 0.05, mass 1.25.
