@@ -42,6 +42,11 @@ bool place_panel_window(shell::Window& panel, const platform::Rect& anchor) {
         stderr_line("Failed to set window position: ", s.error());
         return false;
     }
+    // The edge that faces the anchor stays as the answer grows or the panel
+    // shrinks back: above the anchor that is the bottom edge (X11 would keep
+    // the top one and let the panel grow down over the selection).
+    const double bottom = p.y + (*size).height / (*display)->scale;
+    if (bottom <= anchor.y) (void)panel.keep_bottom_edge(bottom);
     return true;
 }
 

@@ -12,7 +12,8 @@ namespace orvik {
 platform::Point place_panel(const platform::Rect& anchor, const shell::Monitor& display,
                             const shell::PhysicalSize& panel);
 
-// Moves `panel` next to `anchor` on the display that holds the anchor. False when the
+// Moves `panel` next to `anchor` on the display that holds the anchor and, when it
+// sits above the anchor, holds its bottom edge there as its height changes. False when the
 // caller should centre it instead: the display or size cannot be read
 // (silently), or the move fails ("Failed to set window position: " on stderr).
 bool place_panel_window(shell::Window& panel, const platform::Rect& anchor);

@@ -40,6 +40,11 @@ public:
     // Inner size in logical points.
     virtual Status set_size(double width, double height) = 0;
     virtual Result<PhysicalSize> outer_size() const = 0;
+    // Holds the window's bottom edge on the logical line `bottom` whenever its
+    // height changes: it grows upwards until its display's top, only then
+    // downwards. nullopt lets the top edge stay, as X11 keeps it. Any move
+    // (set_position, center, a drag) lets go of the line.
+    virtual Status keep_bottom_edge(std::optional<double> bottom) = 0;
     // The display that holds the logical point (x, y), else the one nearest it;
     // nullopt when the screen has none.
     virtual Result<std::optional<Monitor>> monitor_at(double x, double y) const = 0;

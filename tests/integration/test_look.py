@@ -54,7 +54,7 @@ const opaque = document.documentElement.classList.contains('opaque');
 return {
   frameRadius: f.borderTopLeftRadius,
   frameBorder: [f.borderTopWidth, f.borderTopStyle, f.borderTopColor === token('border-primary', 50)],
-  frameBackground: f.backgroundColor === token('bg-primary', opaque ? 100 : 95),
+  frameBackground: f.backgroundColor === token('bg-primary'),
   framePadding: f.padding,
   frameWidth: frame.getBoundingClientRect().width,
   box: [b.fontSize, b.lineHeight, b.color === token('text-primary'), b.borderTopWidth, b.resize,
@@ -171,6 +171,7 @@ class Look(unittest.TestCase):
                         self.check_panel(handle, theme, composited)
                     self.shoot(label, f"{state}-{theme or 'light'}")
             self.check_panel_pixels(theme, composited, f"{state}-{theme or 'light'}")
+            self.check_picker(composited, f"{state}-{theme or 'light'}")
 
     def check_page(self, handle, theme, composited):
         self.app.switch(handle)
@@ -224,8 +225,8 @@ class Look(unittest.TestCase):
         # would hide a see-through corner on the left; on the right is the bare desktop.
         corners = [rows[m][m + width - 1], rows[m + height - 1][m + width - 1]]
         if composited:
-            # 95 % of the container's colour over whatever is behind.
-            self.assertTrue(close(inside, expected, 16), (inside, expected))
+            # Nothing behind reads through (a window cannot blur what is behind it here).
+            self.assertTrue(close(inside, expected), (inside, expected))
             for corner in corners:
                 self.assertFalse(close(corner, expected, 3), f"a rounded corner shows what is behind: {corner}")
         else:
@@ -234,6 +235,28 @@ class Look(unittest.TestCase):
                 self.assertNotEqual(corner, (0, 0, 0))
                 # The border's colour, drawn on the container's.
                 self.assertTrue(close(corner, expected, 80), (corner, expected))
+
+    def check_picker(self, composited, state):
+        """A picker's menu lies wholly inside the panel's window. A see-through window grows by
+        the menu's room; an opaque one (no compositor) would show that room as an empty block
+        under the bottom bar, so it keeps its height and the menu opens upwards over the panel."""
+        self.app.switch(self.labels["main"])
+        container = ("return Math.ceil(document.querySelector('[data-view=\"main\"] > div')"
+                     ".getBoundingClientRect().height);")
+        toggle = "document.querySelector('[data-picker=\"model\"] > button').click();"
+        window_height = lambda: h.x_geometry(h.x_window_ids(TITLES["main"])[0])[3]
+        self.app.execute(toggle)
+        h.wait_for(lambda: self.app.execute("return !!document.querySelector('[role=menu]');"), what="the menu")
+        expected = self.app.execute(container) + (120 if composited else 0)
+        h.wait_for(lambda: abs(window_height() - expected) <= 1, what=f"the window {expected} px high with the menu open")
+        menu = self.app.execute("const r = document.querySelector('[role=menu]').getBoundingClientRect();"
+                                "return [r.top, r.bottom, window.innerHeight];")
+        self.assertGreaterEqual(menu[0], 0, menu)
+        self.assertLessEqual(menu[1], menu[2], menu)
+        self.shoot("main", f"picker-{state}")
+        self.app.execute(toggle)
+        h.wait_for(lambda: not self.app.execute("return !!document.querySelector('[role=menu]');"), what="the menu shut")
+        wait_panel_fits(self.app)
 
     # -- tests
     def test_composited_then_the_compositor_goes(self):

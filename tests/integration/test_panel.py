@@ -390,6 +390,10 @@ class PickerChoice(OverTheTarget):
             type_keys("Hello")
             panel.click_with_the_mouse("[data-picker='model'] > button", "Auto")
             h.wait_for(lambda: app.execute("return !!document.querySelector('[role=menu]');"), what="the menu")
+            # Without a compositor the menu opens over the panel and its list scrolls: scrolled to
+            # the entry, as the user's wheel would.
+            app.execute("[...document.querySelectorAll('[role=menuitem]')].find(e => e.textContent.trim() === "
+                        "'GPT-4.1 Mini').scrollIntoView({block: 'nearest'});")
             panel.click_with_the_mouse("[role='menuitem']", "GPT-4.1 Mini")
             h.wait_for(lambda: focused_label(app) == "Prompt", what="the focus back in the prompt box")
             h.run("xdotool", "key", "Return")
@@ -493,6 +497,89 @@ class StopAnswer(OverTheTarget):
         h.wait_for(lambda: not h.x_window_ids("Orvik AI"), what="the second Escape to hide the panel")
         time.sleep(0.5)
         self.assertEqual(self.target.text_of("entry") + self.target.text_of("textview"), before)
+
+
+def panel_geometry():
+    ids = h.x_window_ids("Orvik AI")
+    return h.x_geometry(ids[0]) if ids else None
+
+
+class EdgeFacingTheSelection(OverTheTarget):
+    """While the panel's height changes (an answer grows in it, the next summon starts small),
+    the edge that faces the selection stays: above it the bottom edge, 5 points over the
+    selection, growing upwards until the display's top and only then downwards; below it the
+    top edge, 5 points under the selection. The answer never grows down over the selection."""
+
+    ANSWER = "\n\n".join(f"Line {i} of a long answer." for i in range(12))
+
+    def settles(self, what, check):
+        seen = []
+        try:
+            return h.wait_for(lambda: seen.append(panel_geometry()) or (seen[-1] and check(seen[-1]) and seen[-1]),
+                              timeout=5, what=what)
+        except AssertionError:
+            raise AssertionError(f"{what}: the panel is at {seen[-1] if seen else None}"
+                                 + h.App.stderr_of_running(60)) from None
+
+    def test_the_edge_facing_the_selection_stays_as_the_answer_grows_and_at_the_next_summon(self):
+        cases = [  # where the target's window goes, where the panel sits
+            (620, "above"),
+            (0, "below"),
+            (175, "above, then from the display's top"),
+        ]
+        with Service(self.state) as service, completed_app() as app:
+            service.script(responses={"/api/generate": [
+                {"chunks": ["Line 0 of a long answer.\n\n", {"wait": f"rest{i}"}, self.ANSWER[26:]]}
+                for i in range(len(cases))]})
+            Panel(app).wait_view("prompt")
+            # Read-only text: a quick question, whose answer shows in the panel.
+            self.target.command("editable textview 0")
+            for i, (target_y, where) in enumerate(cases):
+                with self.subTest(where=where):
+                    self.target.command(f"move 100 {target_y}")
+                    h.wait_for(lambda: abs(self.target.rect("geometry")[1] - target_y) < 60, what="the target moved")
+                    self.target.activate()
+                    self.target.command("select textview 0 5")
+                    sx, sy, sw, sh = self.target.rect("selection-rect")
+                    top = 0  # the display's
+
+                    def facing_edge(g):
+                        if where == "below":
+                            return g[1] == sy + sh + 5
+                        return g[1] + g[3] == sy - 5 or (where != "above" and g[1] == top)
+
+                    summon_key()
+                    small = self.settles("the panel placed", facing_edge)
+                    self.assertEqual(small[0], sx)
+                    h.wait_for(lambda: focused_label(app) == "Prompt", what="the prompt box to take the focus")
+                    type_keys("Tell me more")
+                    h.run("xdotool", "key", "Return")
+                    h.wait_for(lambda: (app.execute("const a = document.querySelector('[data-answer]');"
+                                                    "return a ? a.textContent : '';") or "").startswith("Line 0"),
+                               what="the answer's first chunk")
+                    service.call("POST", "/__test/release", {"gate": f"rest{i}"})
+                    grown = self.settles("the panel grown by the answer",
+                                         lambda g: g[3] > small[3] + 100 and facing_edge(g))
+                    app.screenshot(f"panel-edge-{i}-grown")  # the whole screen: the panel and the selection
+                    if where == "above":
+                        self.assertEqual(grown[1] + grown[3], sy - 5, "the bottom edge stays over the selection")
+                    elif where == "below":
+                        self.assertEqual(grown[1], sy + sh + 5, "the top edge stays under the selection")
+                    else:
+                        # No room left above: the top on the display's top, the rest downwards.
+                        self.assertEqual(grown[1], top)
+                    h.run("xdotool", "key", "Escape")
+                    h.wait_for(lambda: panel_geometry() is None, what="the panel hidden")
+
+                    # The next summon starts small again and sits where the first one did.
+                    self.target.activate()
+                    summon_key()
+                    again = self.settles("the panel placed again",
+                                         lambda g: g[3] < small[3] + 20 and facing_edge(g))
+                    app.screenshot(f"panel-edge-{i}-again")
+                    self.assertEqual((again[0], again[1]), (small[0], small[1]))
+                    h.run("xdotool", "key", "Escape")
+                    h.wait_for(lambda: panel_geometry() is None, what="the panel hidden")
 
 
 if __name__ == "__main__":

@@ -48,8 +48,8 @@ class Onboarding(unittest.TestCase):
             app.switch(app.windows_by_label()["welcome"])
             h.wait_for(lambda: step(app) == "1", what="step 1")
             self.assertEqual(app.execute("return document.querySelector('h1').textContent;"), "Welcome to Orvik AI!")
-            # The stylesheet is in force: the heading has its large type.
-            self.assertEqual(app.execute("return getComputedStyle(document.querySelector('h1')).fontSize;"), "60px")
+            # The stylesheet is in force: the heading has its large type, sized to the 700 px window.
+            self.assertEqual(app.execute("return getComputedStyle(document.querySelector('h1')).fontSize;"), "52.5px")
             app.screenshot("welcome-1", WELCOME)
 
             app.click_button("Get Started")

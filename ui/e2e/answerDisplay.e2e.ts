@@ -297,3 +297,40 @@ describe("errors", () => {
     await error.waitFor({ state: "detached" });
   });
 });
+
+describe("copying", () => {
+  it("copies each code block and, once it is complete, the whole answer through the native clipboard", async () => {
+    const page = await answerPanel();
+    const body = "Two blocks:\n\n```sh\nls -la\n```\n\nand\n\n```ts\nconst a = 1;\nconst b = 2;\n```\n";
+    await ask(page, { body, manual: true });
+    await page.evaluate(() => window.__bridge.stream.push("Two blocks:\n\n```sh\nls -la\n```\n\n"));
+    const copyCode = page.getByRole("button", { name: "Copy code" });
+    await expect.poll(() => copyCode.count()).toBe(1);
+    // No copy of the whole answer while it still grows.
+    expect(await page.getByRole("button", { name: "Copy answer" }).count()).toBe(0);
+    await page.evaluate((rest) => {
+      window.__bridge.stream.push(rest);
+      window.__bridge.stream.end();
+    }, body.slice("Two blocks:\n\n```sh\nls -la\n```\n\n".length));
+    await finished(page);
+    await expect.poll(() => copyCode.count()).toBe(2);
+    // Each button lies on its own block's top-right corner.
+    const placed = await page.locator("[data-answer] pre").evaluateAll((blocks) =>
+      blocks.map((pre, i) => {
+        const button = document.querySelectorAll("[aria-label='Copy code']")[i]!.getBoundingClientRect();
+        const block = pre.getBoundingClientRect();
+        return button.top >= block.top && button.bottom <= block.bottom && button.right <= block.right;
+      }),
+    );
+    expect(placed).toEqual([true, true]);
+
+    await copyCode.nth(1).click();
+    await expect.poll(() => bridgeCalls(page, "clipboard.write_text")).toEqual([{ text: "const a = 1;\nconst b = 2;\n" }]);
+    // A short confirmation, then the button as it was.
+    await page.getByRole("button", { name: "Copied" }).waitFor();
+    await page.getByRole("button", { name: "Copied" }).waitFor({ state: "detached", timeout: 5000 });
+    await page.getByRole("button", { name: "Copy answer" }).click();
+    await expect.poll(async () => (await bridgeCalls(page, "clipboard.write_text")).at(-1)).toEqual({ text: body });
+    await page.getByRole("button", { name: "Copied" }).waitFor();
+  });
+});

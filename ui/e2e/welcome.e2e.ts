@@ -11,6 +11,8 @@ async function openWelcome(options: Partial<PageOptions> = {}, { fakeClock = fal
     ...options,
     beforeLoad: fakeClock ? (p) => p.clock.install() : undefined,
   });
+  // The welcome window's own size.
+  await page.setViewportSize({ width: 700, height: 600 });
   await page.locator('[data-view="welcome"]').waitFor();
   if (fakeClock) {
     // From here on no timer fires unless the test moves the clock.
@@ -87,7 +89,7 @@ describe("steps", () => {
       page.locator(`[data-mark="${state}"]`).first().evaluate((el) => getComputedStyle(el).width);
     // The marks take 300 ms to reach their new width.
     await expect.poll(async () => [await width("current"), await width("later")]).toEqual(["24px", "6px"]);
-    expect(await page.locator("h1").evaluate((el) => getComputedStyle(el).fontSize)).toBe("60px");
+    expect(await page.locator("h1").evaluate((el) => getComputedStyle(el).fontSize)).toBe("52.5px");
     expect(await page.locator('img[src="/logo.svg"]').getAttribute("alt")).toBe("");
   });
 
@@ -95,7 +97,8 @@ describe("steps", () => {
     const page = await openWelcome();
     await next(page, "Get Started");
     expect(await page.locator("kbd").innerText()).toBe("Ctrl + J");
-    expect(await page.locator("li span").first().innerText()).toBe("Ctrl+J");
+    // The chord's keys one above the other in the small badge.
+    expect(await page.locator("li > span").first().innerText()).toBe("Ctrl\nJ");
   });
 });
 
@@ -113,8 +116,9 @@ describe("permissions step", () => {
     await expect.poll(() => card(page, "screen-recording").getAttribute("data-granted")).toBe("true");
     expect(await card(page, "accessibility").getAttribute("data-granted")).toBe("false");
     expect(await card(page, "accessibility").getByRole("button").innerText()).toBe("Enable");
-    expect(await card(page, "screen-recording").getByRole("button").innerText()).toBe("Enabled");
-    expect(await card(page, "screen-recording").getByRole("button").isDisabled()).toBe(true);
+    // A state, not a button that cannot be pressed.
+    expect(await card(page, "screen-recording").locator("[data-permission-state]").innerText()).toBe("Enabled");
+    expect(await card(page, "screen-recording").getByRole("button").count()).toBe(0);
     expect(await card(page, "screen-recording").innerText()).not.toContain("Optional");
 
     const continueButton = button(page, "Continue");
@@ -131,7 +135,7 @@ describe("permissions step", () => {
     await page.evaluate(() => (window.__bridge.permissions.accessibility = true));
     await page.clock.runFor(2_000);
     await expect.poll(() => card(page, "accessibility").getAttribute("data-granted")).toBe("true");
-    expect(await card(page, "accessibility").getByRole("button").innerText()).toBe("Enabled");
+    expect(await card(page, "accessibility").locator("[data-permission-state]").innerText()).toBe("Enabled");
     expect(await continueButton.isEnabled()).toBe(true);
   });
 
@@ -143,6 +147,14 @@ describe("permissions step", () => {
     expect(text).toContain("Optional");
     expect(text).toContain("Can be toggled anytime later in the app");
     expect(await button(page, "Continue").isEnabled()).toBe(true);
+
+    // Both green: the tag and note go, and nothing on the step moves.
+    const top = () => card(page, "accessibility").evaluate((element) => element.getBoundingClientRect().top);
+    const before = await top();
+    await page.evaluate(() => (window.__bridge.permissions.screenRecording = true));
+    await expect.poll(() => card(page, "screen-recording").getAttribute("data-granted"), { timeout: 6000 }).toBe("true");
+    expect(await card(page, "screen-recording").innerText()).not.toContain("Can be toggled");
+    expect(await top()).toBe(before);
   });
 
   it("polls every 2 s only while step 3 shows: starts on entry, stops on leaving, checks at once on return", async () => {
@@ -255,5 +267,21 @@ describe("finishing", () => {
       "store true",
       "close_welcome_window",
     ]);
+  });
+});
+
+describe("headings", () => {
+  it("are centred on every step and fit the window, also a narrower one", async () => {
+    const page = await openWelcome();
+    await page.setViewportSize({ width: 500, height: 600 });
+    const heading = () =>
+      page.locator("h1").evaluate((h1) => [getComputedStyle(h1).textAlign, h1.scrollWidth <= h1.clientWidth]);
+    expect(await heading()).toEqual(["center", true]);
+    await next(page, "Get Started");
+    expect(await heading()).toEqual(["center", true]);
+    await next(page, "Continue");
+    expect(await heading()).toEqual(["center", true]);
+    await next(page, "Continue");
+    expect(await heading()).toEqual(["center", true]);
   });
 });

@@ -6,6 +6,7 @@
 
 #include "shell/gtk/x11_includes.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include <fmt/format.h>
@@ -95,6 +96,7 @@ GtkShellWindow::GtkShellWindow(const shell::WindowSpec& spec, WebKitWebContext* 
     g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
     g_signal_connect(view_, "button-press-event", G_CALLBACK(on_button_press), this);
     g_signal_connect(view_, "key-press-event", G_CALLBACK(on_key_press), this);
+    g_signal_connect(window_, "configure-event", G_CALLBACK(on_configure), this);
 
     if (spec.visible) gtk_widget_show(GTK_WIDGET(window_));
 }
@@ -155,6 +157,33 @@ gboolean GtkShellWindow::on_key_press(GtkWidget*, GdkEventKey*, gpointer self) {
     return FALSE;
 }
 
+// A height the window got without set_size (one asked while it was hidden and
+// applied at the map, after the placement had used the old one) still keeps the
+// held bottom edge.
+gboolean GtkShellWindow::on_configure(GtkWidget*, GdkEventConfigure* e, gpointer self) {
+    auto* w = static_cast<GtkShellWindow*>(self);
+    // Only a new height moves it: a window manager that keeps the window
+    // elsewhere is not fought over.
+    const bool new_height = e->height != w->configured_height_;
+    w->configured_height_ = e->height;
+    if (!w->kept_bottom_ || !new_height) return FALSE;
+    const int top = w->top_keeping_bottom(e->height);
+    if (e->y != top) gtk_window_move(w->window_, w->kept_left_, top);
+    return FALSE;
+}
+
+int GtkShellWindow::top_keeping_bottom(int height) const {
+    GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_));
+    GdkMonitor* monitor = gdk_display_get_monitor_at_point(display, kept_left_, *kept_bottom_ - 1);
+    int display_top = *kept_bottom_ - height;
+    if (monitor) {
+        GdkRectangle area;
+        gdk_monitor_get_geometry(monitor, &area);
+        display_top = area.y;
+    }
+    return std::max(display_top, *kept_bottom_ - height);
+}
+
 void GtkShellWindow::on_destroy(GtkWidget*, gpointer self) {
     auto* w = static_cast<GtkShellWindow*>(self);
     w->opacity_.reset();
@@ -196,6 +225,7 @@ Status GtkShellWindow::center() {
     gdk_monitor_get_geometry(monitor, &area);
     int w = 0, h = 0;
     gtk_window_get_size(window_, &w, &h);
+    kept_bottom_.reset();
     gtk_window_move(window_, area.x + (area.width - w) / 2, area.y + (area.height - h) / 2);
     return {};
 }
@@ -223,6 +253,8 @@ Status GtkShellWindow::set_position(double x, double y) {
     const auto ix = int_within(std::round(x), kMinWindowCoordinate, kMaxWindowExtent);
     const auto iy = int_within(std::round(y), kMinWindowCoordinate, kMaxWindowExtent);
     if (!ix || !iy) return Error{fmt::format("window position {}, {} is off any screen", x, y)};
+    kept_bottom_.reset();
+    kept_left_ = *ix;
     gtk_window_move(window_, *ix, *iy);
     return {};
 }
@@ -236,6 +268,16 @@ Status GtkShellWindow::set_size(double width, double height) {
     const auto ch = int_within(std::ceil(height), 1, kMaxWindowExtent);
     if (!cw || !ch) return Error{fmt::format("invalid window size {} x {}", width, height)};
     const int w = *cw, h = *ch;
+    asked_size_ = {w, h};
+    if (kept_bottom_) {
+        // One request for the new place and size, so that the panel never shows
+        // for a frame with its old height at the new place (over the anchor).
+        const int top = top_keeping_bottom(h);
+        GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(window_));
+        if (gw && GDK_IS_X11_WINDOW(gw) && gtk_widget_get_mapped(GTK_WIDGET(window_)))
+            gdk_window_move_resize(gw, kept_left_, top, w, h);
+        gtk_window_move(window_, kept_left_, top);
+    }
     if (!gtk_window_get_resizable(window_)) gtk_widget_set_size_request(GTK_WIDGET(window_), w, h);
     gtk_window_resize(window_, w, h);
     return {};
@@ -247,14 +289,30 @@ Result<shell::PhysicalSize> GtkShellWindow::outer_size() const {
     GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(window_));
     int w = 0, h = 0;
     gtk_window_get_size(window_, &w, &h);
+    // The size last asked for, even where the window has not got it yet: one
+    // asked while hidden is only applied after the next show.
+    const int asked_w = asked_size_ ? asked_size_->first : w, asked_h = asked_size_ ? asked_size_->second : h;
     if (gw && gtk_widget_get_visible(GTK_WIDGET(window_))) {
         GdkRectangle frame;
         gdk_window_get_frame_extents(gw, &frame);
         // Just after the first map the window manager's frame can still be
         // 1 x 1; a frame smaller than the window itself is not sized yet.
-        if (frame.width >= w && frame.height >= h) return shell::PhysicalSize{frame.width * scale, frame.height * scale};
+        if (frame.width >= w && frame.height >= h)
+            return shell::PhysicalSize{(frame.width - w + asked_w) * scale, (frame.height - h + asked_h) * scale};
     }
-    return shell::PhysicalSize{w * scale, h * scale};
+    return shell::PhysicalSize{asked_w * scale, asked_h * scale};
+}
+
+Status GtkShellWindow::keep_bottom_edge(std::optional<double> bottom) {
+    if (Status s = require_window(); !s) return s;
+    if (!bottom) {
+        kept_bottom_.reset();
+        return {};
+    }
+    const auto line = int_within(std::round(*bottom), kMinWindowCoordinate, kMaxWindowExtent);
+    if (!line) return Error{fmt::format("window edge {} is off any screen", *bottom)};
+    kept_bottom_ = *line;
+    return {};
 }
 
 Result<std::optional<shell::Monitor>> GtkShellWindow::monitor_at(double x, double y) const {
@@ -314,6 +372,7 @@ Status GtkShellWindow::set_keyboard_grab(bool on) {
 Status GtkShellWindow::start_dragging() {
     if (Status s = require_window(); !s) return s;
     if (last_button_ == 0) return Error{"no mouse press to drag from"};
+    kept_bottom_.reset();
     gtk_window_begin_move_drag(window_, static_cast<gint>(last_button_), last_x_root_, last_y_root_, last_time_);
     return {};
 }

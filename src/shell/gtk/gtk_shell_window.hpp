@@ -6,7 +6,9 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "shell/application.hpp"
 #include "shell/window.hpp"
@@ -32,6 +34,7 @@ public:
     Status set_position(double x, double y) override;
     Status set_size(double width, double height) override;
     Result<shell::PhysicalSize> outer_size() const override;
+    Status keep_bottom_edge(std::optional<double> bottom) override;
     Result<std::optional<shell::Monitor>> monitor_at(double x, double y) const override;
     Status set_content_protected(bool enabled) override;
     Status set_visible_on_all_workspaces(bool enabled) override;
@@ -55,6 +58,9 @@ private:
     static gboolean on_focus_out(GtkWidget*, GdkEvent*, gpointer self);
     static gboolean on_button_press(GtkWidget*, GdkEventButton*, gpointer self);
     static gboolean on_key_press(GtkWidget*, GdkEventKey*, gpointer self);
+    static gboolean on_configure(GtkWidget*, GdkEventConfigure*, gpointer self);
+    // The top edge that keeps the held bottom edge for a window `height` high.
+    int top_keeping_bottom(int height) const;
     static void on_destroy(GtkWidget*, gpointer self);
     Status require_window() const;
     shell::CloseDecision dispatch(shell::WindowEvent e);
@@ -72,6 +78,13 @@ private:
     gint last_y_root_ = 0;
     guint32 last_time_ = 0;
     std::chrono::steady_clock::time_point last_input_{};
+    // The bottom edge held through height changes (logical), with the left edge
+    // of the move that set it.
+    std::optional<int> kept_bottom_;
+    int kept_left_ = 0;
+    int configured_height_ = 0;
+    // The inner size set_size last asked for (logical).
+    std::optional<std::pair<int, int>> asked_size_;
 };
 
 }  // namespace orvik::gtk

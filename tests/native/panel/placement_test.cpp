@@ -63,9 +63,18 @@ protected:
     testing::FakeWindow& main = app.add_window("main");
 };
 
-TEST_F(PlacePanelWindow, SetsThePosition) {
+// The edge facing the anchor stays when the height changes: the bottom edge above
+// the anchor; below it the top edge, which the window keeps by itself.
+TEST_F(PlacePanelWindow, SetsThePositionAndHoldsTheEdgeFacingTheAnchor) {
     EXPECT_TRUE(place_panel_window(main, {300, 600, 10, 10}));
     EXPECT_EQ(main.position, std::make_pair(300.0, 395.0));
+    EXPECT_EQ(main.kept_bottom, 595.0);
+    EXPECT_TRUE(place_panel_window(main, {300, 100, 10, 18}));
+    EXPECT_EQ(main.position, std::make_pair(300.0, 123.0));
+    EXPECT_EQ(main.kept_bottom, std::nullopt);
+    main.monitor = shell::Monitor{0, 0, 3840, 2160, 2.0};
+    EXPECT_TRUE(place_panel_window(main, {300, 600, 10, 10}));
+    EXPECT_EQ(main.kept_bottom, 595.0);
 }
 
 // Two displays side by side: the panel goes to the one that holds the anchor,

@@ -40,6 +40,7 @@ Status FakeWindow::center() {
     if (Status s = step("center"); !s) return s;
     centred = true;
     position.reset();
+    kept_bottom.reset();
     return {};
 }
 
@@ -58,6 +59,13 @@ Status FakeWindow::set_position(double x, double y) {
     if (Status s = step("set_position", fmt::format("({}, {})", x, y)); !s) return s;
     position = {x, y};
     centred = false;
+    kept_bottom.reset();
+    return {};
+}
+
+// Not journaled: it rides along with a placement.
+Status FakeWindow::keep_bottom_edge(std::optional<double> bottom) {
+    kept_bottom = bottom;
     return {};
 }
 
@@ -103,6 +111,7 @@ Status FakeWindow::set_always_on_top(bool enabled) {
 Status FakeWindow::start_dragging() {
     if (Status s = step("start_dragging"); !s) return s;
     ++drags;
+    kept_bottom.reset();
     return {};
 }
 

@@ -42,6 +42,7 @@ public:
     Status set_position(double x, double y) override;
     Status set_size(double width, double height) override;
     Result<shell::PhysicalSize> outer_size() const override;
+    Status keep_bottom_edge(std::optional<double> bottom) override;
     Result<std::optional<shell::Monitor>> monitor_at(double x, double y) const override;
     Status set_content_protected(bool enabled) override;
     Status set_visible_on_all_workspaces(bool enabled) override;
@@ -57,6 +58,7 @@ public:
     bool centred = false;
     std::optional<std::pair<double, double>> position;
     std::optional<std::pair<double, double>> size;
+    std::optional<double> kept_bottom;
     shell::PhysicalSize outer{550, 200};
     std::optional<shell::Monitor> monitor = shell::Monitor{0, 0, 1920, 1080, 1.0};
     // Further displays; a point on none of them is nearest `monitor`.

@@ -86,7 +86,11 @@ export function Dropdown<Id extends string | number>({
           </MenuButton>
           <MenuItems
             className={
-              (menuPlacement === "below-right" ? "absolute right-0 top-full mt-1 " : "absolute left-0 top-0 ") +
+              (menuPlacement === "below-right"
+                ? "absolute right-0 top-full mt-1 "
+                : // An opaque window cannot grow see-through room for the menu: it opens
+                  // upwards over the panel instead, within the window.
+                  "absolute left-0 top-0 opaque:top-auto opaque:bottom-0 opaque:max-h-[calc(100vh-16px)] ") +
               "z-20 flex w-max flex-col overflow-hidden rounded-md border " +
               "border-border-primary/50 bg-bg-primary py-0.5 shadow-lg outline-none " +
               menuClassName
@@ -101,7 +105,7 @@ export function Dropdown<Id extends string | number>({
               </div>
             )}
             {entries.length === 0 && empty}
-            <div className="max-h-[120px] overflow-y-auto">
+            <div className="max-h-[120px] min-h-0 overflow-y-auto">
               {entries.map((entry) => (
                 <MenuItem
                   key={entry.id}

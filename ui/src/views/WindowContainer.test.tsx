@@ -91,3 +91,38 @@ describe("close button", () => {
     expect(native.calls.map((call) => call.cmd)).toEqual(["hide_window"]);
   });
 });
+
+describe("a view change under a press", () => {
+  // Two views of the same shape, as the panel's are: the second one's button lies where
+  // the first one's was.
+  function Views({ view, onSecond }: { view: "first" | "second"; onSecond(): void }) {
+    return (
+      <WindowContainer key={view}>
+        <button type="button" onClick={view === "second" ? onSecond : undefined}>
+          {view}
+        </button>
+      </WindowContainer>
+    );
+  }
+
+  it("swallows the rest of the click; the new view's own clicks, keys and scripts pass", () => {
+    let seconds = 0;
+    const onSecond = () => (seconds += 1);
+    const { rerender } = render(<Views view="first" onSecond={onSecond} />);
+    fireEvent.mouseDown(screen.getByRole("button", { name: "first" }));
+    rerender(<Views view="second" onSecond={onSecond} />);
+    const second = screen.getByRole("button", { name: "second" });
+    fireEvent.mouseUp(second);
+    fireEvent.click(second, { detail: 1 });
+    expect(seconds).toBe(0);
+    // A click of its own.
+    fireEvent.mouseDown(second);
+    fireEvent.click(second, { detail: 1 });
+    expect(seconds).toBe(1);
+    // Enter or Space on a focused button, and a script's click, press no mouse button.
+    rerender(<Views view="first" onSecond={onSecond} />);
+    rerender(<Views view="second" onSecond={onSecond} />);
+    fireEvent.click(screen.getByRole("button", { name: "second" }), { detail: 0 });
+    expect(seconds).toBe(2);
+  });
+});

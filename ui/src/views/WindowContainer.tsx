@@ -1,4 +1,4 @@
-import type { MouseEvent, ReactNode, Ref } from "react";
+import { useRef, type MouseEvent, type ReactNode, type Ref } from "react";
 import { appWindow } from "../bridge/window";
 import { pressStartsWindowDrag } from "./dragRegion";
 
@@ -16,12 +16,31 @@ function onMouseDown(event: MouseEvent<HTMLDivElement>): void {
 
 /** The frame of the prompt panel's screens; the whole frame is a window drag region. */
 export function WindowContainer({ children, className, ref }: WindowContainerProps) {
+  // A full background: a window here cannot blur what lies behind it (a blur in the page
+  // reaches only the page), and at 95 % the text of the window behind reads through.
+  // The rounded corners stay see-through while a compositor runs.
   const classes =
     "relative flex h-full min-h-[104px] w-full flex-col rounded-lg border " +
-    "border-border-primary/50 bg-bg-primary/95 p-[10px] backdrop-blur-xl " +
-    "opaque:rounded-none opaque:bg-bg-primary opaque:backdrop-blur-none";
+    "border-border-primary/50 bg-bg-primary p-[10px] opaque:rounded-none";
+  // A click whose press began before this view was shown (on the view it replaced) goes
+  // nowhere. Keyboard and script clicks have no press (detail 0) and pass.
+  const pressed = useRef(false);
+  const onPressCapture = () => {
+    pressed.current = true;
+  };
+  const onClickCapture = (event: MouseEvent<HTMLDivElement>) => {
+    if (pressed.current || event.detail === 0) return;
+    event.preventDefault();
+    event.stopPropagation();
+  };
   return (
-    <div ref={ref} className={className ? `${classes} ${className}` : classes} onMouseDown={onMouseDown}>
+    <div
+      ref={ref}
+      className={className ? `${classes} ${className}` : classes}
+      onMouseDown={onMouseDown}
+      onMouseDownCapture={onPressCapture}
+      onClickCapture={onClickCapture}
+    >
       {children}
     </div>
   );

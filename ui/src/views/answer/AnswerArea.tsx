@@ -1,6 +1,7 @@
-import { useEffect, useLayoutEffect } from "react";
+import { useEffect, useLayoutEffect, useRef, useState } from "react";
 import { useStickToBottom } from "use-stick-to-bottom";
 import { spanEnd, spanStart } from "../../services/pageTiming";
+import { CopyButton } from "./CopyButton";
 import { MarkdownAnswer } from "./MarkdownAnswer";
 import { useAnswerPerFrame, type AnswerSource } from "./useAnswerPerFrame";
 
@@ -14,6 +15,8 @@ interface AnswerAreaProps {
   stopped: boolean;
   /** Called after each change of the answer's DOM, before the frame is drawn. */
   onShown(): void;
+  /** The answer is still coming (it gets its copy button at the end). */
+  running: boolean;
 }
 
 /**
@@ -23,14 +26,25 @@ interface AnswerAreaProps {
  */
 export const ANSWER_STOPPED = "Stopped";
 
-export function AnswerArea({ exchangeId, question, answer: source, stopped, onShown }: AnswerAreaProps) {
+export function AnswerArea({ exchangeId, question, answer: source, stopped, onShown, running }: AnswerAreaProps) {
   const answer = useAnswerPerFrame(source);
+  const rendered = useRef<HTMLDivElement>(null);
+  // Where each code block starts, for its copy button: laid over the sanitised answer,
+  // which is never changed after sanitising.
+  const [codeTops, setCodeTops] = useState<readonly number[]>([]);
   const renderStarted = spanStart();
   // After the answer's own layout effect has replaced its DOM.
   useLayoutEffect(() => {
+    const tops = [...(rendered.current?.querySelectorAll<HTMLElement>("[data-answer] pre") ?? [])].map(
+      (pre) => pre.offsetTop,
+    );
+    setCodeTops((current) => (current.join() === tops.join() ? current : tops));
     onShown();
     spanEnd("answer: render", renderStarted);
-  }, [answer, stopped, onShown]);
+    // The end of the answer brings its copy button (and a stop its mark): the panel measures itself again then too.
+  }, [answer, stopped, onShown, running]);
+  const codeText = (index: number) =>
+    rendered.current?.querySelectorAll("[data-answer] pre")[index]?.textContent ?? "";
   // The library's defaults are the panel's spring: damping 0.7, stiffness 0.05, mass 1.25.
   const { scrollRef, contentRef, scrollToBottom } = useStickToBottom({ initial: "instant", resize: "smooth" });
 
@@ -45,11 +59,29 @@ export function AnswerArea({ exchangeId, question, answer: source, stopped, onSh
         <p className="mb-2 text-sm italic text-text-secondary" data-question>
           {question}
         </p>
-        <MarkdownAnswer text={answer} />
-        {stopped && (
-          <p data-stopped className="mt-1 text-xs italic text-text-tertiary">
-            {ANSWER_STOPPED}
-          </p>
+        <div ref={rendered} className="relative">
+          <MarkdownAnswer text={answer} />
+          {codeTops.map((top, index) => (
+            <CopyButton
+              key={index}
+              label="Copy code"
+              text={() => codeText(index)}
+              className="code-copy absolute right-1"
+              style={{ top: top + 4 }}
+            />
+          ))}
+        </div>
+        {!running && (stopped || answer !== "") && (
+          <div className="flex items-center justify-between">
+            {stopped ? (
+              <p data-stopped className="mt-1 text-xs italic text-text-tertiary">
+                {ANSWER_STOPPED}
+              </p>
+            ) : (
+              <span />
+            )}
+            {answer !== "" && <CopyButton label="Copy answer" text={() => source.current()?.answer ?? ""} />}
+          </div>
         )}
       </div>
     </div>

@@ -52,15 +52,19 @@ function PanelViews() {
     state.writing,
   ]);
 
+  // Each view gets elements of its own (the key), never the last view's button under the
+  // pointer with a new handler: a press on one view's button cannot end as a click on the next.
   switch (view) {
     case "accessibility":
-      return <AccessibilityView containerRef={container} />;
+      return <AccessibilityView key={view} containerRef={container} />;
     case "loading":
-      return <LoadingView containerRef={container} />;
+      return <LoadingView key={view} containerRef={container} />;
     case "prompt":
-      return <PromptView containerRef={container} onMenuOpenChange={onMenuOpenChange} onAnswerShown={remeasure} />;
+      return (
+        <PromptView key={view} containerRef={container} onMenuOpenChange={onMenuOpenChange} onAnswerShown={remeasure} />
+      );
     default:
-      return <SignInView containerRef={container} />;
+      return <SignInView key={view} containerRef={container} />;
   }
 }
 

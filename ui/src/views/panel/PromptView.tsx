@@ -24,11 +24,12 @@ export function PromptView({ containerRef, onMenuOpenChange, onAnswerShown }: Pr
     () => ({ current: () => model.getState().exchange, subscribe: model.subscribe }),
     [model],
   );
-  const { exchangeId, question, stopped, error, writing } = usePanelState(({ exchange, error, running, mode }) => ({
+  const { exchangeId, question, stopped, error, running, writing } = usePanelState(({ exchange, error, running, mode }) => ({
     exchangeId: exchange?.id ?? null,
     question: exchange?.question ?? "",
     stopped: exchange?.stopped === true,
     error,
+    running,
     writing: running && mode === "insert",
   }));
   const look = error ? `${PANEL_CONTAINER_FIT} ${PANEL_CONTAINER_ERROR}` : PANEL_CONTAINER_FIT;
@@ -42,6 +43,7 @@ export function PromptView({ containerRef, onMenuOpenChange, onAnswerShown }: Pr
             answer={answer}
             stopped={stopped}
             onShown={onAnswerShown}
+            running={running}
           />
           <hr className="my-2 border-0 border-t border-border-primary/50" />
         </>

@@ -3,7 +3,7 @@ import { resizeWindow } from "../../bridge/program";
 import { timed } from "../../services/pageTiming";
 
 export const PANEL_WIDTH = 550;
-/** Room below the panel for a picker's menu, which opens inside the window. */
+/** Room below the panel for a picker's menu, which opens inside the window (a see-through one). */
 export const MENU_ROOM = 120;
 
 /**
@@ -28,7 +28,10 @@ export function useWindowHeight(
     // A page in a window never shown yet is laid out without the window's width, and its
     // height means nothing; the first measure at the panel's width sends the size.
     if (Math.abs(box.width - PANEL_WIDTH) > 1) return;
-    const height = box.height + (menuRoom.current ? MENU_ROOM : 0);
+    // An opaque window (no compositor) would show the room as a block: its menus open
+    // upwards over the panel instead.
+    const opaque = document.documentElement.classList.contains("opaque");
+    const height = box.height + (menuRoom.current && !opaque ? MENU_ROOM : 0);
     if (height === sent.current) return;
     sent.current = height;
     resizeWindow(PANEL_WIDTH, height).catch(() => {

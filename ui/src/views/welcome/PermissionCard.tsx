@@ -24,10 +24,15 @@ export function PermissionCard({ name, title, Icon, subtitle, lines, granted, op
     >
       <div className="min-w-0 flex-1">
         <div className="flex items-center gap-2">
-          <Icon size={18} aria-hidden="true" className={granted ? "text-green-600 dark:text-green-400" : "text-text-secondary"} />
+          <Icon size={20} aria-hidden="true" className={granted ? "text-green-600 dark:text-green-400" : "text-text-secondary"} />
           <h3 className="text-base font-semibold text-text-primary">{title}</h3>
-          {optional && !granted && (
-            <span className="rounded-full bg-bg-secondary px-2 py-0.5 text-xs text-text-secondary">Optional</span>
+          {optional && (
+            <span
+              aria-hidden={granted}
+              className={"rounded-full bg-bg-secondary px-2 py-0.5 text-xs text-text-secondary" + (granted ? " invisible" : "")}
+            >
+              Optional
+            </span>
           )}
         </div>
         <p className="mt-1 text-sm text-text-secondary">{subtitle}</p>
@@ -35,7 +40,7 @@ export function PermissionCard({ name, title, Icon, subtitle, lines, granted, op
           {lines.map((line) => (
             <li key={line} className="flex items-center gap-2">
               <Check
-                size={14}
+                size={16}
                 aria-hidden="true"
                 className={granted ? "text-green-600 dark:text-green-400" : "text-gray-400"}
               />
@@ -43,21 +48,32 @@ export function PermissionCard({ name, title, Icon, subtitle, lines, granted, op
             </li>
           ))}
         </ul>
-        {optional && !granted && (
-          <p className="mt-2 text-xs italic text-text-tertiary">Can be toggled anytime later in the app</p>
+        {/* Kept in place, unseen, once granted (as the Optional tag): the step is centred, and
+            a card that lost a line would move both cards. */}
+        {optional && (
+          <p aria-hidden={granted} className={"mt-2 text-xs italic text-text-tertiary" + (granted ? " invisible" : "")}>
+            Can be toggled anytime later in the app
+          </p>
         )}
       </div>
-      <button
-        type="button"
-        disabled={granted}
-        onClick={onEnable}
-        className={
-          "min-w-[120px] rounded-md px-4 py-2 text-sm font-medium transition-colors " +
-          (granted ? "bg-bg-tertiary text-text-secondary" : "bg-primary text-white hover:bg-primary-hover")
-        }
-      >
-        {granted ? "Enabled" : "Enable"}
-      </button>
+      {/* Once granted there is nothing left to press: a state, in the button's place. */}
+      {granted ? (
+        <span
+          data-permission-state
+          className="flex min-w-[120px] items-center justify-center gap-1.5 py-2 text-sm font-medium text-green-700 dark:text-green-400"
+        >
+          <Check size={16} aria-hidden="true" />
+          Enabled
+        </span>
+      ) : (
+        <button
+          type="button"
+          onClick={onEnable}
+          className="min-w-[120px] rounded-md bg-primary px-4 py-2 text-sm font-medium text-white transition-colors hover:bg-primary-hover"
+        >
+          Enable
+        </button>
+      )}
     </section>
   );
 }

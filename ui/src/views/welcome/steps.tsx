@@ -7,7 +7,9 @@ import { PermissionCard } from "./PermissionCard";
 import { useShortcutText } from "./useShortcutText";
 import type { Grants } from "./permissionPolling";
 
-const HEADING = "text-6xl font-semibold tracking-tight text-text-primary";
+// 52 px in the 700 px window (60 px ran from edge to edge on step 2), smaller in a narrower
+// one; centred on every step.
+const HEADING = "text-center text-[min(3.75rem,7.5vw)] leading-tight font-semibold tracking-tight text-text-primary";
 
 export function GreetingStep() {
   return (
@@ -29,10 +31,15 @@ function UsageRow({ badge, tint, title, children }: { badge: string; tint: strin
     <li className="flex items-start gap-4">
       <span
         className={
-          "flex size-8 shrink-0 items-center justify-center rounded-full text-[9px] font-bold leading-none " + tint
+          "flex size-8 shrink-0 flex-col items-center justify-center rounded-full font-bold leading-none " +
+          (badge.includes("+") ? "text-[10px] " : "") +
+          tint
         }
       >
-        {badge}
+        {/* A chord's keys one above the other ("Ctrl" over "J"), readable in the small circle. */}
+        {badge.split("+").map((key) => (
+          <span key={key}>{key}</span>
+        ))}
       </span>
       <div>
         <h3 className="text-base font-semibold text-text-primary">{title}</h3>
