@@ -67,6 +67,11 @@ GtkShellWindow::GtkShellWindow(const shell::WindowSpec& spec, WebKitWebContext* 
     gtk_window_set_accept_focus(window_, TRUE);
     gtk_window_set_focus_on_map(window_, TRUE);
     if (spec.centered) gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
+    // Wayland lets no toplevel place or raise itself: a window kept above the others is a layer surface there.
+    if (spec.always_on_top && !spec.decorations) layer_ = LayerSurface::attach(window_, label_.c_str());
+    // A layer surface takes its content's natural size, not the default
+    // size, and a web view's is next to nothing: it would never be seen.
+    if (layer_) gtk_widget_set_size_request(GTK_WIDGET(window_), static_cast<int>(spec.width), static_cast<int>(spec.height));
     if (!spec.shadow) {
         // Without decorations X11 draws no shadow of its own; the hint keeps
         // compositors from adding one.
@@ -187,6 +192,10 @@ Status GtkShellWindow::close() {
 
 Status GtkShellWindow::center() {
     if (Status s = require_window(); !s) return s;
+    if (layer_) {
+        layer_->center();
+        return {};
+    }
     GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_));
     GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(window_));
     GdkMonitor* monitor = gw ? gdk_display_get_monitor_at_window(display, gw) : gdk_display_get_primary_monitor(display);
@@ -223,6 +232,7 @@ Status GtkShellWindow::set_position(double x, double y) {
     const auto ix = int_within(std::round(x), kMinWindowCoordinate, kMaxWindowExtent);
     const auto iy = int_within(std::round(y), kMinWindowCoordinate, kMaxWindowExtent);
     if (!ix || !iy) return Error{fmt::format("window position {}, {} is off any screen", x, y)};
+    if (layer_) return layer_->move_to(*ix, *iy);
     gtk_window_move(window_, *ix, *iy);
     return {};
 }
@@ -236,7 +246,7 @@ Status GtkShellWindow::set_size(double width, double height) {
     const auto ch = int_within(std::ceil(height), 1, kMaxWindowExtent);
     if (!cw || !ch) return Error{fmt::format("invalid window size {} x {}", width, height)};
     const int w = *cw, h = *ch;
-    if (!gtk_window_get_resizable(window_)) gtk_widget_set_size_request(GTK_WIDGET(window_), w, h);
+    if (!gtk_window_get_resizable(window_) || layer_) gtk_widget_set_size_request(GTK_WIDGET(window_), w, h);
     gtk_window_resize(window_, w, h);
     return {};
 }
