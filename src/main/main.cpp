@@ -111,7 +111,6 @@ int main(int argc, char** argv) {
     linux_shell::reap_inherited_children();
     const bool wayland = gtk::opened_display_backend() == gtk::DisplayBackend::Wayland;
     WaylandSummonKey wayland_key;
-    if (wayland) report_wayland_limits();
 
     const std::string app_id = build::kAppId;
     const std::filesystem::path data_dir = orvik::data_dir(app_id);
@@ -149,6 +148,7 @@ int main(int argc, char** argv) {
 
     gtk::GtkShell shell(std::move(config), commands);
     std::unique_ptr<DesktopBackend> backend = make_desktop_backend(data_dir, wayland);
+    if (wayland) report_wayland_limits(backend->missing_facilities());
     ShellPanelWindow panel_window(shell);
     Panel panel(backend->desktop(), panel_window);
     // `orvik-ai --trigger` and a second start summon as the shortcut does.
