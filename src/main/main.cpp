@@ -24,6 +24,7 @@
 #include "main/startup_hook.hpp"
 #include "main/user_key_chords.hpp"
 #include "main/wayland_summon_key.hpp"
+#include "platform/sway/sway_focus_watch.hpp"
 #include "panel/panel.hpp"
 #include "panel/panel_adapters.hpp"
 #include "panel/shell_panel_window.hpp"
@@ -155,6 +156,12 @@ int main(int argc, char** argv) {
     if (instance && instance->ours)
         instance->ours->on_trigger(
             [&panel] { on_summon_shortcut(panel, {shell::kSummonShortcut, shell::KeyState::Pressed}); });
+    // On Sway the panel (a layer surface) keeps the keyboard when the user activates another
+    // window: Sway's own focus events tell the panel it has been left.
+    std::unique_ptr<platform::sway::SwayFocusWatch> focus_watch;
+    if (const char* sway = std::getenv("SWAYSOCK"); wayland && sway && *sway)
+        if (auto w = platform::sway::SwayFocusWatch::start(sway, [&panel] { panel.on_focus_lost(); }))
+            focus_watch = std::move(*w);
     panel.set_user_chords([file = data_dir / kUserKeyChordsFile] { return read_user_key_chords(file); });
 
     gtk::HttpFacilityGtk http(shell, {build::kServiceUrl, build::kAnalyticsUrl});
