@@ -5,6 +5,7 @@ a user's own Ctrl+J binding is left alone. The panel shows above the
 selection and takes the keys; an answer is pasted into the text view with the
 clipboard's every type back, and nowhere when the focus does not come back."""
 
+import base64
 import json
 import os
 import shutil
@@ -349,6 +350,31 @@ class Insertion(OnSway):
         self.assertEqual(target.command("text"), "First line of the target\\nSecond line\\n")
         self.assertEqual(thief.command("text"), "First line of the target\\nSecond line\\n")
         self.assertEqual(self.clipboard(), OLD_CLIPBOARD)
+
+
+class Screenshot(OnSway):
+    def test_the_captured_window_comes_as_a_png_of_its_size(self):
+        with open(os.path.join(self.app.data_dir, "screen-capture-consent"), "w") as f:
+            f.write("allowed\n")
+        target = self.target_in_front()
+        target.command("select 0 5")
+        self.sway.key("-M", "ctrl", "j", "-m", "ctrl")
+        self.wait_events(["app_focused"])
+        window_id = self.events("app_focused")[0]["window_id"]
+        shot = self.app.invoke("window.screenshot", {"windowId": window_id})
+        self.assertIn("ok", shot, shot)
+        png = base64.b64decode(self.app.invoke("read_screenshot_as_base64", {"path": shot["ok"]})["ok"], validate=True)
+        self.assertEqual(png[:8], b"\x89PNG\r\n\x1a\n")
+        view = self.view_of(target.pid)
+        size = int.from_bytes(png[16:20], "big"), int.from_bytes(png[20:24], "big")
+        self.assertEqual(size, (view["window_rect"]["width"], view["window_rect"]["height"]))
+        with open(os.path.join(h.output_dir(), "sway-window-screenshot.png"), "wb") as f:
+            f.write(png)
+        # Gone from the screen since the summon: said, not a picture of something else.
+        target.close()
+        h.wait_for(lambda: self.view_of(target.pid) is None, what="the window to close")
+        self.assertEqual(self.app.invoke("window.screenshot", {"windowId": window_id}),
+                         {"error": f"The window {window_id} is not on screen"})
 
 
 class UsersOwnCtrlJ(OnSway):

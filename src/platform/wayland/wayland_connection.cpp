@@ -1,6 +1,7 @@
 #include "platform/wayland/wayland_connection.hpp"
 
 #include <glib-unix.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <cstring>
@@ -74,5 +75,17 @@ std::vector<void*> WaylandConnection::bind_all(const wl_interface* interface, st
 void WaylandConnection::flush() { wl_display_flush(display_.get()); }
 
 void WaylandConnection::roundtrip() { wl_display_roundtrip(display_.get()); }
+
+void WaylandConnection::dispatch_within(int timeout_ms) {
+    wl_display* d = display_.get();
+    while (wl_display_prepare_read(d) != 0) wl_display_dispatch_pending(d);
+    wl_display_flush(d);
+    pollfd p{wl_display_get_fd(d), POLLIN, 0};
+    if (poll(&p, 1, timeout_ms) > 0)
+        wl_display_read_events(d);
+    else
+        wl_display_cancel_read(d);
+    wl_display_dispatch_pending(d);
+}
 
 }  // namespace orvik::platform::wayland

@@ -37,6 +37,8 @@ public:
     // Waits for the compositor to have handled every request so far and
     // dispatches the events it sent meanwhile.
     void roundtrip();
+    // Waits up to `timeout_ms` for events and dispatches what came.
+    void dispatch_within(int timeout_ms);
 
 private:
     struct Global {

@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 
 #include "base/unique_fd.hpp"
@@ -118,7 +119,12 @@ Result<linux_x11::RgbImage> WlrScreencopy::grab(const Rect& area) {
         zwlr_screencopy_frame_v1* p;
         ~FrameDone() { zwlr_screencopy_frame_v1_destroy(p); }
     } frame_done{proxy};
-    for (int i = 0; i < 50 && !frame.have_buffer && !frame.failed; ++i) conn_.roundtrip();
+    // The compositor answers at its next frame: waited for by the clock, not by round trips.
+    auto wait = [&](auto done) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (!done() && !frame.failed && std::chrono::steady_clock::now() < deadline) conn_.dispatch_within(50);
+    };
+    wait([&] { return frame.have_buffer; });
     int ri = 0, gi = 0, bi = 0;
     if (!frame.have_buffer || frame.failed) return error("The compositor gave no image of the window");
     if (!channel_offsets(frame.format, ri, gi, bi)) return error("The compositor's image format is not one read here");
@@ -139,7 +145,7 @@ Result<linux_x11::RgbImage> WlrScreencopy::grab(const Rect& area) {
                                                   frame.format);
     wl_shm_pool_destroy(pool);
     zwlr_screencopy_frame_v1_copy(proxy, buffer);
-    for (int i = 0; i < 200 && !frame.ready && !frame.failed; ++i) conn_.roundtrip();
+    wait([&] { return frame.ready; });
     wl_buffer_destroy(buffer);
     if (!frame.ready) return error("The compositor gave no image of the window");
 
