@@ -8,7 +8,8 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-build/test}" && pwd)
 summons=${2:-30}
 echo "== X11"
+# Each half reports on its own: a failed X11 run still leaves the Sway figures.
 "$here/tests/integration/desktop-session.sh" -- python3 "$here/bench/summon_latency.py" "$build" "$summons" \
-  | grep -E "input path|insert_text"
+  | grep -E "input path|insert_text|Error" || echo "the X11 run failed"
 echo "== Sway"
 "$here/tests/integration/wayland-session.sh" -- python3 "$here/bench/summon_latency_sway.py" "$build" "$summons"
