@@ -1,16 +1,19 @@
 #!/usr/bin/env python3
-"""Summon latency of the real program on a headless Sway: from the moment the
-virtual keyboard (wtype) is started to press Control+J to `app_focused`
-received in the panel's page, over a selection in a GTK 3 text view; median
-and 95th percentile. The figure includes starting wtype (a few ms), which the
-X11 figure (bench/summon_latency.py, an XTest press) does not. Figures only.
-Run from a test build, as the Wayland tier runs:
+"""Summon latency of the real program on a headless Sway: from the press of
+Control+J on a virtual keyboard of the tests' own (tests/fixtures/wl_keys.cpp,
+the time taken just before the press) to `app_focused` received in the panel's
+page, over a selection in a GTK 3 text view; then the time of `insert_text` as
+the page sees it. Median and 95th percentile; figures only. Run from a test
+build, as the Wayland tier runs:
 
     tests/integration/wayland-session.sh -- python3 bench/summon_latency_sway.py build/test [SUMMONS]
+
+bench/summon_latency_pair.sh runs it right after the X11 figure.
 """
 
 import os
 import statistics
+import subprocess
 import sys
 import time
 
@@ -26,13 +29,39 @@ window.orvik.listen('app_focused', p => window.__focused.push(performance.timeOr
 window.orvik.listen('window_hidden', p => window.__hidden++);
 """
 
+INSERT = """
+const done = arguments[arguments.length - 1];
+const t = performance.now();
+window.orvik.invoke('insert_text', {text: arguments[0]}).then(
+    () => done(performance.now() - t), e => done('error: ' + e));
+"""
+
+
+def percentile(xs, p):
+    xs = sorted(xs)
+    return xs[min(len(xs) - 1, int(round(p / 100 * (len(xs) - 1))))]
+
+
+def describe(xs):
+    return f"median {statistics.median(xs):.1f} ms, p95 {percentile(xs, 95):.1f} ms ({len(xs)} runs)"
+
 
 def main():
-    build = sys.argv[1] if len(sys.argv) > 1 else "build/test"
+    build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build/test")
     summons = int(sys.argv[2]) if len(sys.argv) > 2 else 20
-    h.BINARY = os.path.join(os.path.abspath(build), "src", "main", "orvik-ai")
+    h.BINARY = os.path.join(build, "src", "main", "orvik-ai")
     with Sway() as sway:
         enable_accessibility(True)
+        keys = subprocess.Popen([os.path.join(build, "tests", "fixtures", "orvik-wl-keys")], stdin=subprocess.PIPE,
+                                stdout=subprocess.PIPE, text=True, bufsize=1, env=dict(os.environ, **sway.env()))
+        assert keys.stdout.readline().strip() == "ready"
+
+        def press(chord):
+            keys.stdin.write(chord + "\n")
+            answer = keys.stdout.readline().split()
+            assert answer[0] == "pressed", answer
+            return float(answer[1])
+
         app = h.App(extra_env=sway.env())
         app.write_store({"welcomeCompleted": True})
         with app:
@@ -42,19 +71,28 @@ def main():
             time.sleep(1)
             target.command("select 0 5")
             took = []
-            for i in range(summons):
-                pressed = time.time() * 1000
-                sway.key("-M", "ctrl", "j", "-m", "ctrl")
+            for i in range(summons + 1):
+                pressed = press("ctrl+j")
                 h.wait_for(lambda: len(app.execute("return window.__focused;")) > i, what="app_focused")
                 took.append(app.execute("return window.__focused;")[i] - pressed)
-                sway.key("-M", "ctrl", "j", "-m", "ctrl")
+                press("ctrl+j")
                 h.wait_for(lambda: app.execute("return window.__hidden;") > i, what="window_hidden")
                 time.sleep(0.2)
+            # The first summon maps the panel for the first time.
+            print(f"Sway summon latency, input path (text view): key press to app_focused in the page: "
+                  f"{describe(took[1:])}")
+            times = []
+            for i in range(10):
+                before = len(app.execute("return window.__focused;"))
+                press("ctrl+j")
+                h.wait_for(lambda: len(app.execute("return window.__focused;")) > before, what="app_focused")
+                times.append(app.execute_async(INSERT, f"insert {i} \u2713 "))
+                time.sleep(0.3)
+            bad = [t for t in times if not isinstance(t, (int, float))]
+            print(f"insert_text failed: {bad[0]}" if bad else f"Sway insert_text as the page sees it: {describe(times)}")
             target.close()
-    took.sort()
-    p95 = took[min(len(took) - 1, int(round(0.95 * (len(took) - 1))))]
-    print(f"Sway summon latency (wtype start to app_focused, input path): median {statistics.median(took):.1f} ms, "
-          f"p95 {p95:.1f} ms ({len(took)} runs)")
+        keys.stdin.close()
+        keys.wait(5)
 
 
 if __name__ == "__main__":

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <functional>
 
@@ -21,6 +22,8 @@ public:
     // Reads the window's image now; the answer writes it as a PNG file in the
     // data folder and gives its path, on any thread (the slow part).
     virtual Result<std::function<Result<std::string>()>> window_screenshot(const std::string& window_id) = 0;
+    // What this desktop lacks, as the user would name it ("window screenshots").
+    virtual std::vector<std::string> missing_facilities() const { return {}; }
 };
 
 // `wayland`: the program runs on a Wayland display (the X11 services stay

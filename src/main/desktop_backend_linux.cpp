@@ -6,7 +6,13 @@
 #include "main/desktop_backend.hpp"
 #include "platform/linux/linux_desktop.hpp"
 #include "platform/sway/surface_origin_accessibility.hpp"
+#include "platform/sway/sway_activator.hpp"
 #include "platform/sway/sway_frontmost.hpp"
+#include "platform/wayland/data_control_clipboard.hpp"
+#include "platform/wayland/virtual_keyboard.hpp"
+#include "platform/wayland/wayland_connection.hpp"
+#include "platform/wayland/wayland_window_screenshots.hpp"
+#include "platform/wayland/wlr_screencopy.hpp"
 #include "shell/gtk/gdk_screen_scale.hpp"
 #include "shell/gtk/gtk_dialog.hpp"
 
@@ -43,11 +49,13 @@ public:
         : linux_(platform::linux_x11::LinuxDesktopOptions{.data_folder = data_dir.string(),
                                                           .permission_hooks = consent_by_dialog(),
                                                           .scale_factor = gtk::gdk_screen_scale}) {}
-    // On Wayland: on Sway the app in front and the windows come over its IPC;
-    // elsewhere nothing tells them yet.
+    // On Wayland: the clipboard through data control and keys through a
+    // virtual keyboard where the compositor offers them; on Sway the app in
+    // front, the windows and activation over its IPC.
     LinuxBackend(const std::filesystem::path& data_dir, const std::string& sway_socket)
         : sway_workspace_(sway_socket),
           sway_windows_(sway_socket),
+          sway_activator_(sway_socket),
           linux_(platform::linux_x11::LinuxDesktopOptions{
               .data_folder = data_dir.string(),
               .permission_hooks = consent_by_dialog(),
@@ -55,20 +63,44 @@ public:
               .no_x11_reason = "not available on Wayland yet (X11 only so far)",
               .workspace = sway_socket.empty() ? nullptr : &sway_workspace_,
               .windows = sway_socket.empty() ? nullptr : &sway_windows_}) {
-        if (sway_socket.empty()) return;
-        // The selection's extents come window-relative: moved by the window's place in Sway's layout.
-        moved_.emplace(
-            linux_.accessibility(), [this](std::int32_t pid) { return sway_workspace_.surface_origin(pid); },
-            [this] {
-                auto front = sway_workspace_.frontmost_application();
-                return front ? front->pid : 0;
-            });
         const platform::Desktop& d = linux_.desktop();
-        sway_desktop_.emplace(platform::Desktop{d.windows, d.workspace, *moved_, d.pointer, d.keyboard, d.clipboard,
-                                                d.processes, d.activator, d.permissions, d.clock});
+        platform::Accessibility* accessibility = &d.accessibility;
+        if (!sway_socket.empty()) {
+            // The selection's extents come window-relative: moved by the window's place in Sway's layout.
+            moved_.emplace(
+                linux_.accessibility(), [this](std::int32_t pid) { return sway_workspace_.surface_origin(pid); },
+                [this] {
+                    auto front = sway_workspace_.frontmost_application();
+                    return front ? front->pid : 0;
+                });
+            accessibility = &*moved_;
+        }
+        wayland_ = platform::wayland::WaylandConnection::open();
+        if (wayland_) {
+            clipboard_ = platform::wayland::DataControlClipboard::create(*wayland_);
+            keyboard_ = platform::wayland::VirtualKeyboard::create(
+                *wayland_, [sway_socket]() -> std::uint32_t {
+                    return sway_socket.empty() ? 0 : platform::sway::active_keyboard_layout(sway_socket);
+                });
+            screencopy_ = platform::wayland::WlrScreencopy::create(*wayland_);
+        }
+        std::function<std::optional<platform::Rect>(std::int64_t)> window_rect;
+        if (!sway_socket.empty())
+            window_rect = [this](std::int64_t con_id) { return sway_workspace_.window_surface(con_id); };
+        wayland_screenshots_.emplace(screencopy_.get(), std::move(window_rect), data_dir.string());
+        // Insertion gives the focus back and checks it over Sway's IPC.
+        if (sway_socket.empty() || !keyboard_ || !clipboard_) missing_.push_back("inserting answers into the app");
+        if (sway_socket.empty() || !screencopy_) missing_.push_back("window screenshots");
+        if (sway_socket.empty()) missing_.push_back("placing the panel at the selection");
+        wayland_desktop_.emplace(platform::Desktop{
+            d.windows, d.workspace, *accessibility, d.pointer, keyboard_ ? *keyboard_ : d.keyboard,
+            clipboard_ ? *clipboard_ : d.clipboard, d.processes,
+            sway_socket.empty() ? d.activator : sway_activator_, d.permissions, d.clock});
     }
-    platform::Desktop& desktop() override { return sway_desktop_ ? *sway_desktop_ : linux_.desktop(); }
+    std::vector<std::string> missing_facilities() const override { return missing_; }
+    platform::Desktop& desktop() override { return wayland_desktop_ ? *wayland_desktop_ : linux_.desktop(); }
     Result<std::function<Result<std::string>()>> window_screenshot(const std::string& window_id) override {
+        if (wayland_screenshots_) return std::function<Result<std::string>()>(ORVIK_TRY(wayland_screenshots_->grab(window_id)));
         return std::function<Result<std::string>()>(
             ORVIK_TRY(linux_.grab_window_png(ORVIK_TRY(parse_window_id(window_id)))));
     }
@@ -76,9 +108,16 @@ public:
 private:
     platform::sway::SwayWorkspace sway_workspace_{""};
     platform::sway::SwayWindowList sway_windows_{""};
+    platform::sway::SwayActivator sway_activator_{""};
     platform::linux_x11::LinuxDesktop linux_;
     std::optional<platform::sway::SurfaceOriginAccessibility> moved_;
-    std::optional<platform::Desktop> sway_desktop_;
+    std::unique_ptr<platform::wayland::WaylandConnection> wayland_;
+    std::unique_ptr<platform::wayland::DataControlClipboard> clipboard_;
+    std::unique_ptr<platform::wayland::VirtualKeyboard> keyboard_;
+    std::unique_ptr<platform::wayland::WlrScreencopy> screencopy_;
+    std::optional<platform::wayland::WaylandWindowScreenshots> wayland_screenshots_;
+    std::optional<platform::Desktop> wayland_desktop_;
+    std::vector<std::string> missing_;
 };
 
 }  // namespace

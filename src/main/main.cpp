@@ -24,6 +24,7 @@
 #include "main/startup_hook.hpp"
 #include "main/user_key_chords.hpp"
 #include "main/wayland_summon_key.hpp"
+#include "platform/sway/sway_focus_watch.hpp"
 #include "panel/panel.hpp"
 #include "panel/panel_adapters.hpp"
 #include "panel/shell_panel_window.hpp"
@@ -111,7 +112,6 @@ int main(int argc, char** argv) {
     linux_shell::reap_inherited_children();
     const bool wayland = gtk::opened_display_backend() == gtk::DisplayBackend::Wayland;
     WaylandSummonKey wayland_key;
-    if (wayland) report_wayland_limits();
 
     const std::string app_id = build::kAppId;
     const std::filesystem::path data_dir = orvik::data_dir(app_id);
@@ -149,12 +149,19 @@ int main(int argc, char** argv) {
 
     gtk::GtkShell shell(std::move(config), commands);
     std::unique_ptr<DesktopBackend> backend = make_desktop_backend(data_dir, wayland);
+    if (wayland) report_wayland_limits(backend->missing_facilities());
     ShellPanelWindow panel_window(shell);
     Panel panel(backend->desktop(), panel_window);
     // `orvik-ai --trigger` and a second start summon as the shortcut does.
     if (instance && instance->ours)
         instance->ours->on_trigger(
             [&panel] { on_summon_shortcut(panel, {shell::kSummonShortcut, shell::KeyState::Pressed}); });
+    // On Sway the panel (a layer surface) keeps the keyboard when the user activates another
+    // window: Sway's own focus events tell the panel it has been left.
+    std::unique_ptr<platform::sway::SwayFocusWatch> focus_watch;
+    if (const char* sway = std::getenv("SWAYSOCK"); wayland && sway && *sway)
+        if (auto w = platform::sway::SwayFocusWatch::start(sway, [&panel] { panel.on_focus_lost(); }))
+            focus_watch = std::move(*w);
     panel.set_user_chords([file = data_dir / kUserKeyChordsFile] { return read_user_key_chords(file); });
 
     gtk::HttpFacilityGtk http(shell, {build::kServiceUrl, build::kAnalyticsUrl});

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "shell/application.hpp"
 
@@ -22,6 +24,6 @@ private:
 };
 
 // Said once at start on a Wayland desktop: what is not built for it yet.
-void report_wayland_limits();
+void report_wayland_limits(const std::vector<std::string>& missing);
 
 }  // namespace orvik

@@ -1,5 +1,6 @@
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "base/stderr_line.hpp"
 #include "main/wayland_summon_key.hpp"
@@ -46,10 +47,13 @@ Status WaylandSummonKey::register_key(const shell::Shortcut& shortcut, shell::Sh
     return {};
 }
 
-void report_wayland_limits() {
-    stderr_line(kUnavailable,
-                "inserting answers into the app, window screenshots and placing the panel at the selection are not "
-                "built for Wayland yet (they work on X11); asking and reading answers in the panel work.");
+void report_wayland_limits(const std::vector<std::string>& missing) {
+    if (missing.empty()) return;
+    std::string list;
+    for (std::size_t i = 0; i < missing.size(); ++i)
+        list += (i == 0 ? "" : i + 1 == missing.size() ? " and " : ", ") + missing[i];
+    stderr_line(kUnavailable, list + (missing.size() == 1 ? " is" : " are") + " not built for " + desktop_name() +
+                                  " yet (they work on X11 and Sway); asking and reading answers in the panel work.");
 }
 
 }  // namespace orvik

@@ -3,20 +3,22 @@
 # D-Bus session bus (the AT-SPI bus starts on demand), an unlocked Secret
 # Service keyring and the openbox window manager, with a fresh HOME.
 # --two-displays runs Xorg's dummy driver instead, with two 1920x1080 outputs
-# side by side (a real RandR setup, which Xvfb cannot give).
-#   desktop-session.sh [--no-keyring] [--no-wm] [--two-displays] -- COMMAND...
+# side by side (a real RandR setup, which Xvfb cannot give). --no-x11 gives
+# no display at all, for a compositor the command starts itself (the Wayland tier).
+#   desktop-session.sh [--no-keyring] [--no-wm] [--two-displays] [--no-x11] -- COMMAND...
 set -euo pipefail
-keyring=1 wm=1 two=0
+keyring=1 wm=1 two=0 x11=1
 while [ $# -gt 0 ]; do
   case "$1" in
     --no-keyring) keyring=0; shift ;;
     --no-wm) wm=0; shift ;;
     --two-displays) two=1; shift ;;
+    --no-x11) x11=0; wm=0; shift ;;
     --) shift; break ;;
     *) break ;;
   esac
 done
-[ $# -gt 0 ] || { echo "usage: $0 [--no-keyring] [--no-wm] -- COMMAND..." >&2; exit 2; }
+[ $# -gt 0 ] || { echo "usage: $0 [--no-keyring] [--no-wm] [--two-displays] [--no-x11] -- COMMAND..." >&2; exit 2; }
 
 if [ -z "${ORVIK_SESSION_INNER:-}" ]; then
   export ORVIK_SESSION_INNER=1
@@ -28,6 +30,11 @@ if [ -z "${ORVIK_SESSION_INNER:-}" ]; then
   args=()
   [ $keyring = 0 ] && args+=(--no-keyring)
   [ $wm = 0 ] && args+=(--no-wm)
+  if [ $x11 = 0 ]; then
+    unset DISPLAY WAYLAND_DISPLAY SWAYSOCK
+    dbus-run-session -- "$0" "${args[@]}" -- "$@"
+    exit
+  fi
   if [ $two = 1 ]; then
     exec "$(dirname "$0")/two-displays.sh" dbus-run-session -- "$0" "${args[@]}" -- "$@"
   fi

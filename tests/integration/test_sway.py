@@ -1,13 +1,19 @@
 """The real program on a headless Sway (Wayland, no X11): it starts and stays
 up, Ctrl+J (through a virtual keyboard) over a GTK 3 text view reaches the
 page with what is in front, `orvik-ai --trigger` summons as Ctrl+J does, and
-a user's own Ctrl+J binding is left alone."""
+a user's own Ctrl+J binding is left alone. The panel shows above the
+selection and takes the keys; an answer is pasted into the text view with the
+clipboard's every type back, and nowhere when the focus does not come back."""
 
+import base64
 import json
 import os
+import shutil
 import signal
 import subprocess
 import sys
+import tempfile
+import threading
 import time
 import unittest
 
@@ -18,13 +24,52 @@ from target_app import enable_accessibility
 HERE = os.path.dirname(os.path.abspath(__file__))
 EVENTS = ["app_focused", "window_hidden", "request_accessibility"]
 TARGET_ID = "OrvikWaylandTarget"
+CLIPBOARD_OWNER = os.path.join(os.environ.get("ORVIK_BUILD_DIR", ""), "tests", "fixtures", "orvik-wl-clipboard-owner")
+# A rich application's clipboard: text, markup and an image with NUL bytes.
+OLD_CLIPBOARD = {"text/plain;charset=utf-8": "old text \u00e9".encode(), "text/html": b"<b>old</b> text",
+                 "image/png": b"\x89PNG\r\n\x1a\n\x00\x00\x00\rIHDR\x00binary"}
+
+
+def read_ppm(data):
+    """(width, height, rows of RGB bytes) of a binary PPM (P6, maxval 255)."""
+    fields, pos = [], 0
+    while len(fields) < 4:
+        while data[pos:pos + 1].isspace():
+            pos += 1
+        end = pos
+        while not data[end:end + 1].isspace():
+            end += 1
+        fields.append(data[pos:end])
+        pos = end
+    w, hgt = int(fields[1]), int(fields[2])
+    pixels = data[pos + 1:]
+    return w, hgt, [pixels[y * w * 3:(y + 1) * w * 3] for y in range(hgt)]
+
+
+def panel_box(before, after, area):
+    """(left, top, right, bottom) of the panel in `after`: within `area` (x, y, w, h; the
+    target's content, away from the bar's clock and the focus borders), the rows of which
+    at least 300 pixels differ clearly from `before` (a window that loses the focus turns
+    a shade greyer, 255 to 252, and its selection changes in a few pixels only), and the
+    changed columns in them; None when none do."""
+    w, _, a = read_ppm(before)
+    _, _, b = read_ppm(after)
+    x0, y0, aw, ah = area
+
+    def changed(y):
+        return [x for x in range(x0, x0 + aw)
+                if max(abs(a[y][3 * x + i] - b[y][3 * x + i]) for i in range(3)) > 6]
+    rows = {y: c for y in range(y0, y0 + ah) if len(c := changed(y)) >= 300}
+    if not rows:
+        return None
+    return min(min(c) for c in rows.values()), min(rows), max(max(c) for c in rows.values()) + 1, max(rows) + 1
 
 
 class WaylandTarget:
     """tests/integration/wayland_target.py, a native Wayland GTK 3 text view."""
 
-    def __init__(self, env):
-        self.proc = subprocess.Popen(["/usr/bin/python3", os.path.join(HERE, "wayland_target.py"), TARGET_ID],
+    def __init__(self, env, app_id=TARGET_ID):
+        self.proc = subprocess.Popen(["/usr/bin/python3", os.path.join(HERE, "wayland_target.py"), app_id],
                                      stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, bufsize=1,
                                      env=dict(os.environ, **env))
         line = self.proc.stdout.readline().split()
@@ -111,10 +156,70 @@ class OnSway(unittest.TestCase):
         except AssertionError as e:
             raise AssertionError(f"{e}\nevents the page saw: {self.events()}") from None
 
+    def clipboard(self):
+        """Every type on the clipboard with its bytes, read through data control (wl-paste)."""
+        env = dict(os.environ, **self.sway.env())
+        listed = subprocess.run(["wl-paste", "--list-types"], env=env, capture_output=True, text=True, timeout=10)
+        if listed.returncode != 0:
+            return {}
+        return {t: subprocess.run(["wl-paste", "--no-newline", "--type", t], env=env, capture_output=True,
+                                  timeout=10).stdout for t in listed.stdout.split()}
+
+    def own_clipboard(self, contents):
+        folder = tempfile.mkdtemp(prefix="orvik-clip-")
+        self.addCleanup(shutil.rmtree, folder, True)
+        owner = ClipboardOwner(self.sway.env(), contents, folder)
+        self.addCleanup(owner.close)
+        h.wait_for(lambda: self.clipboard() == contents, what="the clipboard to hold the old contents")
+        return owner
+
+    def grim(self, name=None):
+        """The screen as PPM bytes; also a PNG in the test output when named."""
+        env = dict(os.environ, **self.sway.env())
+        if name:
+            subprocess.run(["grim", os.path.join(h.output_dir(), name + ".png")], env=env, check=True, timeout=30)
+        return subprocess.run(["grim", "-t", "ppm", "-"], env=env, check=True, capture_output=True, timeout=30).stdout
+
+    def view_of(self, pid):
+        def walk(n):
+            if n.get("pid") == pid:
+                return n
+            for c in n.get("nodes", []) + n.get("floating_nodes", []):
+                if found := walk(c):
+                    return found
+            return None
+        return walk(self.tree())
+
+    def selection_on_screen(self, target):
+        """The selection's start (x, y) on the layout: the window's surface origin plus its own coordinates."""
+        x, y, _, _ = (int(v) for v in target.command("rect").split())
+        view = self.view_of(target.pid)
+        return view["rect"]["x"] + view["window_rect"]["x"] + x, view["rect"]["y"] + view["window_rect"]["y"] + y
+
     def assert_stays_up(self):
         time.sleep(2)
         self.assertTrue(h.program_pids(self.app.driver.pid), "the program is gone" + self.stderr())
         self.assertNotIn("Fatal", self.stderr())
+
+
+class ClipboardOwner:
+    """tests/fixtures/wl_clipboard_owner.cpp: the clipboard owned with several types."""
+
+    def __init__(self, env, contents, folder):
+        args = []
+        for i, (kind, data) in enumerate(contents.items()):
+            path = os.path.join(folder, f"clip{i}")
+            with open(path, "wb") as f:
+                f.write(data)
+            args.append(f"{kind}={path}")
+        self.proc = subprocess.Popen([CLIPBOARD_OWNER] + args, stdout=subprocess.PIPE, text=True,
+                                     env=dict(os.environ, **env))
+        if self.proc.stdout.readline().strip() != "ready":
+            raise AssertionError("the clipboard owner did not start")
+
+    def close(self):
+        self.proc.kill()
+        self.proc.wait()
 
 
 class DefaultConfiguration(OnSway):
@@ -151,6 +256,125 @@ class DefaultConfiguration(OnSway):
         self.sway.key("-M", "ctrl", "j", "-m", "ctrl")
         out, _ = watch.communicate(timeout=10)
         self.assertNotIn("orvik-ai-summon", out)
+
+
+class ThePanel(OnSway):
+    def summon_over_selection(self, target):
+        target.command("select 0 5")
+        before = self.grim()
+        self.sway.key("-M", "ctrl", "j", "-m", "ctrl")
+        self.wait_events(["app_focused"])
+        return before
+
+    def test_shows_5_points_above_the_selection_takes_the_keys_and_escape_hides_it(self):
+        target = self.target_in_front()
+        before = self.summon_over_selection(target)
+        sel_x, sel_y = self.selection_on_screen(target)
+        # The panel's pixels: what differs from the screen before the summon, once it has settled.
+        view = self.view_of(target.pid)
+        area = (view["rect"]["x"] + view["window_rect"]["x"], view["rect"]["y"] + view["window_rect"]["y"],
+                view["window_rect"]["width"], view["window_rect"]["height"])
+        shots = []
+
+        def settled():
+            shots.append(panel_box(before, self.grim(), area))
+            return len(shots) > 2 and shots[-1] is not None and shots[-1] == shots[-2] and shots[-1]
+        box = h.wait_for(settled, what="the panel on the screen", timeout=10)
+        self.grim("sway-panel-over-text-view")
+        self.assertEqual((box[0], box[3]), (sel_x, sel_y - 5),
+                         f"the panel's left edge at the selection's, its bottom 5 points above it: {box}")
+        # Typed at once, with no click: the panel has the keyboard.
+        self.app.execute("window.__keys = []; document.addEventListener('keydown', e => window.__keys.push(e.key));")
+        self.sway.key("hello")
+        h.wait_for(lambda: "".join(self.app.execute("return window.__keys;")) == "hello", timeout=3,
+                   what="the typed keys in the panel's page")
+        self.sway.key("-k", "Escape")
+        self.wait_events(["app_focused", "window_hidden"])
+        h.wait_for(lambda: panel_box(before, self.grim(), area) is None, what="the panel off the screen")
+        # The keyboard is the text view's again.
+        self.sway.key("X")
+        h.wait_for(lambda: target.command("text").startswith("X line"), what="a key typed into the text view")
+
+    def test_hides_when_the_user_moves_to_another_window(self):
+        other = WaylandTarget(self.sway.env(), "OrvikOther")
+        self.addCleanup(other.close)
+        target = self.target_in_front()
+        self.summon_over_selection(target)
+        # As Sway's own key bindings move the focus (Mod+Left and the like).
+        self.sway.msg(f"[con_id={self.view_of(other.pid)['id']}] focus")
+        self.wait_events(["app_focused", "window_hidden"])
+        self.assertEqual((self.focused_view() or {}).get("pid"), other.pid)
+
+
+class Insertion(OnSway):
+    def test_pastes_into_the_text_view_and_every_clipboard_type_comes_back(self):
+        target = self.target_in_front()
+        self.own_clipboard(OLD_CLIPBOARD)
+        target.command("select 0 5")
+        self.sway.key("-M", "ctrl", "j", "-m", "ctrl")
+        self.wait_events(["app_focused"])
+        started = time.monotonic()
+        answer = self.app.invoke("insert_text", {"text": "Hello"})
+        took = time.monotonic() - started
+        self.assertEqual(answer, {"ok": None})
+        h.wait_for(lambda: target.command("text") == "Hello line of the target\\nSecond line\\n",
+                   what="the answer in the text view")
+        self.assertEqual(self.clipboard(), OLD_CLIPBOARD)
+        print(f"\n[figure] insert_text on Sway: {took * 1000:.0f} ms", file=sys.stderr)
+
+    def test_a_window_that_takes_the_focus_back_gets_nothing_and_the_clipboard_stays(self):
+        thief = WaylandTarget(self.sway.env(), "OrvikThief")
+        self.addCleanup(thief.close)
+        target = self.target_in_front()
+        self.own_clipboard(OLD_CLIPBOARD)
+        target.command("select 0 5")
+        self.sway.key("-M", "ctrl", "j", "-m", "ctrl")
+        self.wait_events(["app_focused"])
+        thief_id, target_id = self.view_of(thief.pid)["id"], self.view_of(target.pid)["id"]
+        # Whenever the target gets the focus, the thief takes it at once.
+        watch = subprocess.Popen(["swaymsg", "-s", self.sway.ipc, "-t", "subscribe", "-m", '["window"]'],
+                                 stdout=subprocess.PIPE, text=True)
+        self.addCleanup(watch.kill)
+
+        def steal():
+            for line in watch.stdout:
+                event = json.loads(line)
+                if event.get("change") == "focus" and event["container"]["id"] == target_id:
+                    self.sway.msg(f"[con_id={thief_id}] focus")
+        threading.Thread(target=steal, daemon=True).start()
+        time.sleep(0.3)
+
+        answer = self.app.invoke("insert_text", {"text": "the answer"})
+        self.assertEqual(answer, {"error": f"The window of {TARGET_ID} did not take the focus back; nothing was pasted"})
+        time.sleep(0.3)
+        self.assertEqual(target.command("text"), "First line of the target\\nSecond line\\n")
+        self.assertEqual(thief.command("text"), "First line of the target\\nSecond line\\n")
+        self.assertEqual(self.clipboard(), OLD_CLIPBOARD)
+
+
+class Screenshot(OnSway):
+    def test_the_captured_window_comes_as_a_png_of_its_size(self):
+        with open(os.path.join(self.app.data_dir, "screen-capture-consent"), "w") as f:
+            f.write("allowed\n")
+        target = self.target_in_front()
+        target.command("select 0 5")
+        self.sway.key("-M", "ctrl", "j", "-m", "ctrl")
+        self.wait_events(["app_focused"])
+        window_id = self.events("app_focused")[0]["window_id"]
+        shot = self.app.invoke("window.screenshot", {"windowId": window_id})
+        self.assertIn("ok", shot, shot)
+        png = base64.b64decode(self.app.invoke("read_screenshot_as_base64", {"path": shot["ok"]})["ok"], validate=True)
+        self.assertEqual(png[:8], b"\x89PNG\r\n\x1a\n")
+        view = self.view_of(target.pid)
+        size = int.from_bytes(png[16:20], "big"), int.from_bytes(png[20:24], "big")
+        self.assertEqual(size, (view["window_rect"]["width"], view["window_rect"]["height"]))
+        with open(os.path.join(h.output_dir(), "sway-window-screenshot.png"), "wb") as f:
+            f.write(png)
+        # Gone from the screen since the summon: said, not a picture of something else.
+        target.close()
+        h.wait_for(lambda: self.view_of(target.pid) is None, what="the window to close")
+        self.assertEqual(self.app.invoke("window.screenshot", {"windowId": window_id}),
+                         {"error": f"The window {window_id} is not on screen"})
 
 
 class UsersOwnCtrlJ(OnSway):

@@ -3,6 +3,8 @@ fixture is X11-only). Run by Debian's interpreter (its GObject bindings).
 Prints "ready PID"; then reads commands on stdin, one per line:
   select START END   selects characters START..END of the text view
   text               answers the text view's text
+  rect               answers the selection's start "x y width height" in the
+                     window's own coordinates (the surface's)
 Each answers "ok[ VALUE]"."""
 
 import os
@@ -20,6 +22,8 @@ def main():
     GLib.set_prgname(sys.argv[1] if len(sys.argv) > 1 else "OrvikWaylandTarget")
     window = Gtk.Window(title="Orvik Wayland target")
     view = Gtk.TextView()
+    # Room above the text for the panel, which shows above a selection where it fits.
+    view.set_top_margin(300)
     view.get_buffer().set_text(TEXT)
     window.add(view)
     window.connect("destroy", Gtk.main_quit)
@@ -40,6 +44,12 @@ def main():
         if words[:1] == ["select"]:
             buf.select_range(buf.get_iter_at_offset(int(words[1])), buf.get_iter_at_offset(int(words[2])))
             answer("ok")
+        elif words[:1] == ["rect"]:
+            start = buf.get_selection_bounds()[0]
+            loc = view.get_iter_location(start)
+            wx, wy = view.buffer_to_window_coords(Gtk.TextWindowType.WIDGET, loc.x, loc.y)
+            x, y = view.translate_coordinates(window, wx, wy)
+            answer(f"ok {x} {y} {loc.width} {loc.height}")
         elif words[:1] == ["text"]:
             answer("ok " + buf.get_text(buf.get_start_iter(), buf.get_end_iter(), False).replace("\n", "\\n"))
         else:

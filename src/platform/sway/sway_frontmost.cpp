@@ -35,6 +35,14 @@ std::optional<Point> SwayWorkspace::surface_origin(std::int32_t pid) {
     return std::nullopt;
 }
 
+std::optional<Rect> SwayWorkspace::window_surface(std::int64_t con_id) {
+    auto tree = read_tree(socket_);
+    if (!tree) return std::nullopt;
+    for (const SwayWindow& w : visible_windows(*tree))
+        if (w.con_id == con_id) return w.surface;
+    return std::nullopt;
+}
+
 bool SwayWorkspace::runs_terminal(std::int32_t pid) { return linux_proc::holds_pty_master(pid); }
 
 std::vector<WindowEntry> SwayWindowList::on_screen_windows() {

@@ -19,6 +19,8 @@ public:
     // Where `pid`'s window surface starts on the layout: its focused window,
     // else its first on screen.
     std::optional<Point> surface_origin(std::int32_t pid);
+    // The surface of the window with that container id, when it is on screen.
+    std::optional<Rect> window_surface(std::int64_t con_id);
 
 private:
     std::string socket_;

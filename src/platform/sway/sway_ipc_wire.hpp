@@ -10,7 +10,7 @@
 
 namespace orvik::platform::sway {
 
-enum class IpcType : std::uint32_t { RunCommand = 0, Subscribe = 2, GetTree = 4, GetConfig = 9 };
+enum class IpcType : std::uint32_t { RunCommand = 0, Subscribe = 2, GetTree = 4, GetConfig = 9, GetInputs = 100 };
 inline constexpr std::uint32_t kEventFlag = 0x80000000u;
 inline constexpr std::uint32_t kBindingEvent = kEventFlag | 5u;
 

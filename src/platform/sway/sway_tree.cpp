@@ -53,6 +53,18 @@ void each_node(const Json& node, F&& visit, int depth = 0) {
             for (const Json& child : *it) each_node(child, visit, depth + 1);
 }
 
+// The child named first in a node's focus order.
+const Json* first_in_focus(const Json& node) {
+    auto order = node.find("focus");
+    if (order == node.end() || !order->is_array() || order->empty() || !order->front().is_number_integer()) return nullptr;
+    const std::int64_t id = order->front().get<std::int64_t>();
+    for (const char* list : {"nodes", "floating_nodes"})
+        if (auto it = node.find(list); it != node.end() && it->is_array())
+            for (const Json& child : *it)
+                if (child.is_object() && child.value("id", std::int64_t{0}) == id) return &child;
+    return nullptr;
+}
+
 }  // namespace
 
 std::optional<SwayWindow> focused_window(const Json& tree) {
@@ -60,7 +72,13 @@ std::optional<SwayWindow> focused_window(const Json& tree) {
     each_node(tree, [&](const Json& n) {
         if (!found && n.value("focused", false) && is_view(n)) found = window_of(n);
     });
-    return found;
+    if (found) return found;
+    // While a layer surface (a panel, a launcher) holds the keyboard no view
+    // is marked focused; the focus order still leads to the one in front.
+    const Json* n = &tree;
+    for (int depth = 0; n && depth < 64; ++depth, n = first_in_focus(*n))
+        if (is_view(*n)) return window_of(*n);
+    return std::nullopt;
 }
 
 std::vector<SwayWindow> visible_windows(const Json& tree) {

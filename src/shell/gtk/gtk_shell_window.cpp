@@ -68,6 +68,11 @@ GtkShellWindow::GtkShellWindow(const shell::WindowSpec& spec, WebKitWebContext* 
     gtk_window_set_accept_focus(window_, TRUE);
     gtk_window_set_focus_on_map(window_, TRUE);
     if (spec.centered) gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
+    // Wayland lets no toplevel place or raise itself: a window kept above the others is a layer surface there.
+    if (spec.always_on_top && !spec.decorations) layer_ = LayerSurface::attach(window_, label_.c_str());
+    // A layer surface takes its content's natural size, not the default
+    // size, and a web view's is next to nothing: it would never be seen.
+    if (layer_) gtk_widget_set_size_request(GTK_WIDGET(window_), static_cast<int>(spec.width), static_cast<int>(spec.height));
     if (!spec.shadow) {
         // Without decorations X11 draws no shadow of its own; the hint keeps
         // compositors from adding one.
@@ -166,7 +171,7 @@ gboolean GtkShellWindow::on_configure(GtkWidget*, GdkEventConfigure* e, gpointer
     // elsewhere is not fought over.
     const bool new_height = e->height != w->configured_height_;
     w->configured_height_ = e->height;
-    if (!w->kept_bottom_ || !new_height) return FALSE;
+    if (!w->kept_bottom_ || !new_height || w->layer_) return FALSE;
     const int top = w->top_keeping_bottom(e->height);
     if (e->y != top) gtk_window_move(w->window_, w->kept_left_, top);
     return FALSE;
@@ -216,6 +221,10 @@ Status GtkShellWindow::close() {
 
 Status GtkShellWindow::center() {
     if (Status s = require_window(); !s) return s;
+    if (layer_) {
+        layer_->center();
+        return {};
+    }
     GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_));
     GdkWindow* gw = gtk_widget_get_window(GTK_WIDGET(window_));
     GdkMonitor* monitor = gw ? gdk_display_get_monitor_at_window(display, gw) : gdk_display_get_primary_monitor(display);
@@ -255,6 +264,7 @@ Status GtkShellWindow::set_position(double x, double y) {
     if (!ix || !iy) return Error{fmt::format("window position {}, {} is off any screen", x, y)};
     kept_bottom_.reset();
     kept_left_ = *ix;
+    if (layer_) return layer_->move_to(*ix, *iy);
     gtk_window_move(window_, *ix, *iy);
     return {};
 }
@@ -269,7 +279,10 @@ Status GtkShellWindow::set_size(double width, double height) {
     if (!cw || !ch) return Error{fmt::format("invalid window size {} x {}", width, height)};
     const int w = *cw, h = *ch;
     asked_size_ = {w, h};
-    if (kept_bottom_) {
+    if (kept_bottom_ && layer_) {
+        // A layer surface is placed by its margins: the new top keeps the bottom edge.
+        if (Status s = layer_->move_to(kept_left_, top_keeping_bottom(h)); !s) return s;
+    } else if (kept_bottom_) {
         // One request for the new place and size, so that the panel never shows
         // for a frame with its old height at the new place (over the anchor).
         const int top = top_keeping_bottom(h);
@@ -278,7 +291,7 @@ Status GtkShellWindow::set_size(double width, double height) {
             gdk_window_move_resize(gw, kept_left_, top, w, h);
         gtk_window_move(window_, kept_left_, top);
     }
-    if (!gtk_window_get_resizable(window_)) gtk_widget_set_size_request(GTK_WIDGET(window_), w, h);
+    if (!gtk_window_get_resizable(window_) || layer_) gtk_widget_set_size_request(GTK_WIDGET(window_), w, h);
     gtk_window_resize(window_, w, h);
     return {};
 }

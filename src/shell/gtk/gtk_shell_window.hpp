@@ -13,6 +13,7 @@
 #include "shell/application.hpp"
 #include "shell/window.hpp"
 #include "shell/window_set.hpp"
+#include "shell/gtk/layer_surface.hpp"
 #include "shell/gtk/window_opacity.hpp"
 
 namespace orvik::gtk {
@@ -72,6 +73,8 @@ private:
     std::function<void()> on_destroyed_;
     bool content_protected_ = false;
     std::unique_ptr<WindowOpacity> opacity_;
+    // Set for a window kept above the others on a Wayland desktop.
+    std::unique_ptr<LayerSurface> layer_;
     // The press that a drag request from the page refers to.
     guint last_button_ = 0;
     gint last_x_root_ = 0;

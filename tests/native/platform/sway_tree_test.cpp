@@ -62,5 +62,21 @@ TEST(SwayTree, NoFocusedViewWhenTheFocusIsOnAnEmptyWorkspace) {
     EXPECT_FALSE(focused_window(Json::parse("[]")));
 }
 
+TEST(SwayTree, WhileALayerSurfaceHoldsTheKeyboardTheFocusOrderNamesTheWindowInFront) {
+    Json tree = Json::parse(kTree);
+    tree["nodes"][0]["nodes"][0]["nodes"][0]["focused"] = false;
+    tree["focus"] = {3};
+    tree["nodes"][0]["focus"] = {4, 5};
+    tree["nodes"][0]["nodes"][0]["focus"] = {9, 7};
+    auto w = focused_window(tree);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->con_id, 9);
+    EXPECT_EQ(w->app_name, "XTerm");
+    // An empty workspace first in the order: no window is in front.
+    tree["nodes"][0]["focus"] = {5, 4};
+    tree["nodes"][0]["nodes"][1]["nodes"] = Json::array();
+    EXPECT_FALSE(focused_window(tree));
+}
+
 }  // namespace
 }  // namespace orvik::platform::sway

@@ -1,0 +1,34 @@
+// Sway's window focus changes as they happen (IPC `window` events). A layer
+// surface keeps the keyboard while the user activates another window, so
+// the panel learns it has been left from these, not from its own focus.
+#pragma once
+
+#include <glib.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "base/result.hpp"
+#include "platform/sway/sway_ipc.hpp"
+
+namespace orvik::platform::sway {
+
+class SwayFocusWatch {
+public:
+    // `focused` runs on the GLib main loop after each focus change.
+    static Result<std::unique_ptr<SwayFocusWatch>> start(const std::string& socket_path, std::function<void()> focused);
+    ~SwayFocusWatch();
+    SwayFocusWatch(const SwayFocusWatch&) = delete;
+    SwayFocusWatch& operator=(const SwayFocusWatch&) = delete;
+
+private:
+    SwayFocusWatch(SwayIpc events, std::function<void()> focused);
+    static gboolean readable(gint fd, GIOCondition condition, gpointer self);
+
+    SwayIpc events_;
+    std::function<void()> focused_;
+    guint watch_ = 0;
+};
+
+}  // namespace orvik::platform::sway
