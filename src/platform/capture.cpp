@@ -81,6 +81,7 @@ struct ChosenWindow {
     std::int32_t pid;
     std::string name;
     std::string id;
+    std::optional<Rect> bounds;
 };
 
 std::optional<ChosenWindow> choose_window(Desktop& d) {
@@ -90,12 +91,12 @@ std::optional<ChosenWindow> choose_window(Desktop& d) {
     for (const WindowEntry& w : windows) {
         auto pid = read_number(w.owner_pid);
         if (!pid || *pid != front->pid) continue;
-        if (auto bounds = read_rect(w.bounds); bounds && (bounds->width < kMinWindowSide || bounds->height < kMinWindowSide))
-            continue;
+        auto bounds = read_rect(w.bounds);
+        if (bounds && (bounds->width < kMinWindowSide || bounds->height < kMinWindowSide)) continue;
         std::string name = read_text(w.owner_name).value_or("");
         auto number = read_number(w.number);
         if (!number) continue;
-        return ChosenWindow{front->pid, std::move(name), std::to_string(*number)};
+        return ChosenWindow{front->pid, std::move(name), std::to_string(*number), bounds};
     }
     return std::nullopt;
 }
@@ -125,18 +126,26 @@ bool is_password_field(const ElementRef& focused) {
 // The anchor from the focused element's selection, caret or frame, else the
 // pointer. A password field gives its frame only: where its caret or selection
 // ends tells the password's length.
-std::optional<Rect> read_anchor(Desktop& d, const ElementRef& focused) {
+// GTK 4.8 gives window coordinates where screen ones are asked for: a box
+// that misses the application's window altogether is not where its text is.
+bool on_window(const Rect& r, const std::optional<Rect>& window) {
+    if (!window) return true;
+    return r.x < window->x + window->width && window->x < r.x + r.width && r.y < window->y + window->height &&
+           window->y < r.y + r.height;
+}
+
+std::optional<Rect> read_anchor(Desktop& d, const ElementRef& focused, const std::optional<Rect>& window) {
     if (!focused) return std::nullopt;
     std::optional<Rect> anchor;
     bool final = false;
     const bool password = is_password_field(focused);
     if (auto bounds = password ? std::nullopt : attribute_as<Rect>(*focused, ax::kSelectionBounds);
-        usable_rect(bounds)) {
+        usable_rect(bounds) && on_window(*bounds, window)) {
         anchor = bounds;
         final = !at_origin(*bounds);
     }
     auto accept = [&](const std::optional<Rect>& r) {
-        if (usable_rect(r) && !at_origin(*r)) {
+        if (usable_rect(r) && !at_origin(*r) && on_window(*r, window)) {
             anchor = r;
             final = true;
         }
@@ -314,7 +323,7 @@ void capture_attempt(Desktop& d, std::function<void(CaptureResult)> done, const 
             return;
         }
         if (result.app_name != "unknown") {
-            anchor = read_anchor(d, focused_element());
+            anchor = read_anchor(d, focused_element(), chosen->bounds);
             selection_read = true;
         }
     }

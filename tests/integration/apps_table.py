@@ -73,8 +73,8 @@ def cell(results, column):
             continue
         if r["outcome"] == "passed":
             text = shows[column]
-            if column == 0 and r.get("placed_above") == "the text's frame":
-                text += " (the panel above the text's frame: the app places no text)"
+            if column == 0 and r.get("placed_above") == "the pointer":
+                text += " (the panel at the pointer: the app does not say where its text is on the screen)"
             parts.append(text)
         elif r["outcome"] == "skipped":
             parts.append("— (" + r.get("reason", "") + ")")

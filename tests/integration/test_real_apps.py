@@ -469,10 +469,16 @@ class DocumentEditor(Launched):
         h.run("xdotool", "key", "--delay", "60", "ctrl+Home", "shift+Right", "shift+Right", "shift+Right",
               "shift+Right", "shift+Right")
         h.wait_for(lambda: self.view.selected(self.pid) == (0, 5), what="the first word selected")
-        # Where the panel goes: above the selection, or above the text's frame where the
-        # application does not place its text (GTK 4.8).
+        # Where the panel goes: above the selection; at the pointer where the application
+        # does not place its text on the screen (GTK 4.8 gives no text extents, and its
+        # objects' extents in window coordinates).
         self.selection = self.view.selection_rect(self.pid)
-        self.anchor = self.selection or self.view.focused_frame(self.pid)
+        if self.selection:
+            self.anchor = self.selection
+        else:
+            left, top, width, height, _ = h.x_geometry(self.xid)
+            self.anchor = (left + width // 2, top + height // 2, 0, 0)
+            h.run("xdotool", "mousemove", str(self.anchor[0]), str(self.anchor[1]))
 
     def document(self, folder):
         path = os.path.join(folder, "orvikdoc.txt")
@@ -488,7 +494,7 @@ class DocumentEditor(Launched):
         # The bottom edge 5 points above the anchor, the left edges aligned.
         sel = self.anchor
         panel_settles_at(sel[0], lambda g: g[1] + g[3] - (sel[1] - 5), f"the panel above {sel}")
-        self.figures["placed_above"] = "the selection" if self.selection else "the text's frame"
+        self.figures["placed_above"] = "the selection" if self.selection else "the pointer"
         self.assertEqual(self.app.invoke("hide_window"), {"ok": None})
         h.wait_for(lambda: h.x_active_window() == self.xid, what="the focus to return")
         # Each summon after the window was activated again.
