@@ -286,7 +286,7 @@ class FirefoxPage(BrowserPage):
     """Firefox ESR, its accessibility switched on by the session's accessibility bus."""
 
     name = "firefox"
-    title = "Firefox-esr"
+    title = "firefox-esr"
 
     def argv(self, address):
         profile = os.path.join(self.folder, "profile")
@@ -413,8 +413,11 @@ def window_of(pattern, timeout=60, what="the window"):
 
 
 def place(xid, x, y, width, height):
-    h.run("xdotool", "windowsize", "--sync", str(xid), str(width), str(height))
-    h.run("xdotool", "windowmove", "--sync", str(xid), str(x), str(y))
+    # Without --sync: a window that keeps a size of its own (LibreOffice) never reports the asked one.
+    h.run("xdotool", "windowsize", str(xid), str(width), str(height))
+    h.run("xdotool", "windowmove", str(xid), str(x), str(y))
+    h.wait_for(lambda: h.x_geometry(xid)[:2] != (0, 0), what="the window placed")
+    time.sleep(0.5)
 
 
 class Launched(RealApp):
