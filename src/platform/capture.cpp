@@ -81,6 +81,7 @@ struct ChosenWindow {
     std::int32_t pid;
     std::string name;
     std::string id;
+    std::optional<Rect> bounds;
 };
 
 std::optional<ChosenWindow> choose_window(Desktop& d) {
@@ -90,12 +91,12 @@ std::optional<ChosenWindow> choose_window(Desktop& d) {
     for (const WindowEntry& w : windows) {
         auto pid = read_number(w.owner_pid);
         if (!pid || *pid != front->pid) continue;
-        if (auto bounds = read_rect(w.bounds); bounds && (bounds->width < kMinWindowSide || bounds->height < kMinWindowSide))
-            continue;
+        auto bounds = read_rect(w.bounds);
+        if (bounds && (bounds->width < kMinWindowSide || bounds->height < kMinWindowSide)) continue;
         std::string name = read_text(w.owner_name).value_or("");
         auto number = read_number(w.number);
         if (!number) continue;
-        return ChosenWindow{front->pid, std::move(name), std::to_string(*number)};
+        return ChosenWindow{front->pid, std::move(name), std::to_string(*number), bounds};
     }
     return std::nullopt;
 }
@@ -125,18 +126,26 @@ bool is_password_field(const ElementRef& focused) {
 // The anchor from the focused element's selection, caret or frame, else the
 // pointer. A password field gives its frame only: where its caret or selection
 // ends tells the password's length.
-std::optional<Rect> read_anchor(Desktop& d, const ElementRef& focused) {
+// GTK 4.8 gives window coordinates where screen ones are asked for: a box
+// that misses the application's window altogether is not where its text is.
+bool on_window(const Rect& r, const std::optional<Rect>& window) {
+    if (!window) return true;
+    return r.x < window->x + window->width && window->x < r.x + r.width && r.y < window->y + window->height &&
+           window->y < r.y + r.height;
+}
+
+std::optional<Rect> read_anchor(Desktop& d, const ElementRef& focused, const std::optional<Rect>& window) {
     if (!focused) return std::nullopt;
     std::optional<Rect> anchor;
     bool final = false;
     const bool password = is_password_field(focused);
     if (auto bounds = password ? std::nullopt : attribute_as<Rect>(*focused, ax::kSelectionBounds);
-        usable_rect(bounds)) {
+        usable_rect(bounds) && on_window(*bounds, window)) {
         anchor = bounds;
         final = !at_origin(*bounds);
     }
     auto accept = [&](const std::optional<Rect>& r) {
-        if (usable_rect(r) && !at_origin(*r)) {
+        if (usable_rect(r) && !at_origin(*r) && on_window(*r, window)) {
             anchor = r;
             final = true;
         }
@@ -203,8 +212,8 @@ bool owned_by(const std::optional<SelectionOwner>& owner, const CaptureResult& c
 
 // A terminal is told by what it is, not by its name: Control+C sent to one whose
 // class no list knows would interrupt the user's job.
-bool is_terminal(Desktop& d, const CaptureResult& captured, const ElementRef& focused) {
-    if (is_known_terminal(captured.app_name)) return true;
+bool is_terminal(Desktop& d, const CaptureResult& captured, const AppChords& chords, const ElementRef& focused) {
+    if (chords.terminal) return true;
     if (captured.pid != 0 && d.workspace.runs_terminal(captured.pid)) return true;
     return focused && attribute_as<std::string>(*focused, ax::kSubrole) == std::string(ax::kSubroleTerminal);
 }
@@ -273,7 +282,11 @@ bool is_editable_text_element(Element& element) {
     return element.attribute(ax::kInsertionPointLineNumber).has_value();
 }
 
-void capture(Desktop& d, std::function<void(CaptureResult)> done, const Json& user_chords) {
+namespace {
+
+// `may_wait`: a focus not found while keys are held is looked for once more
+// after their release (see below).
+void capture_attempt(Desktop& d, std::function<void(CaptureResult)> done, const Json& user_chords, bool may_wait) {
     CaptureResult result;
     std::optional<Rect> anchor;
     bool selection_read = false;
@@ -300,8 +313,17 @@ void capture(Desktop& d, std::function<void(CaptureResult)> done, const Json& us
         app = d.accessibility.application(result.pid);
         app_fetched = true;
         prepare_application(app);
+        // The summon key's grab takes the toolkit focus away while it is down
+        // (GTK drops the focused state): an application that took its focus
+        // before we followed focus changes shows none until the keys are up.
+        if (may_wait && app && !focused_element() && d.keyboard.keys_held()) {
+            after_keys_released(d, kReleaseChecks, [&d, done = std::move(done), user_chords]() mutable {
+                capture_attempt(d, std::move(done), user_chords, false);
+            });
+            return;
+        }
         if (result.app_name != "unknown") {
-            anchor = read_anchor(d, focused_element());
+            anchor = read_anchor(d, focused_element(), chosen->bounds);
             selection_read = true;
         }
     }
@@ -323,8 +345,9 @@ void capture(Desktop& d, std::function<void(CaptureResult)> done, const Json& us
         return done(std::move(result));
     }
     const bool primary_is_theirs = owned_by(d.clipboard.owner(Which::Primary), result);
-    std::optional<KeyChord> copy = chords_for(result.app_name, user_chords).copy;
-    if (copy && is_terminal(d, result, focused_element())) copy.reset();
+    const AppChords chords = chords_for(result.app_name, user_chords);
+    std::optional<KeyChord> copy = chords.copy;
+    if (copy && is_terminal(d, result, chords, focused_element())) copy.reset();
     auto finish = [result = std::move(result), done = std::move(done)](std::optional<std::string> text) mutable {
         result.selected_text = std::move(text);
         done(std::move(result));
@@ -336,6 +359,12 @@ void capture(Desktop& d, std::function<void(CaptureResult)> done, const Json& us
         return;
     }
     copy_selection(d, copy, std::move(finish));
+}
+
+}  // namespace
+
+void capture(Desktop& d, std::function<void(CaptureResult)> done, const Json& user_chords) {
+    capture_attempt(d, std::move(done), user_chords, true);
 }
 
 }  // namespace orvik::platform

@@ -145,12 +145,6 @@ std::string to_string(const KeyChord& k) {
     return s + k.key;
 }
 
-bool is_known_terminal(std::string_view app_name) {
-    const std::string name = ascii_lower(app_name);
-    return std::any_of(kBuiltIns.begin(), kBuiltIns.end(),
-                       [&](const BuiltIn& b) { return b.name == name && b.kind != Kind::Emacs; });
-}
-
 AppChords chords_for(std::string_view app_name, const Json& user_chords) {
     AppChords base = built_in(app_name);
     const Json* entry = user_entry(app_name, user_chords);

@@ -54,7 +54,4 @@ struct AppChords {
 // the built-in table, else Control+C / Control+V.
 AppChords chords_for(std::string_view app_name, const Json& user_chords = Json());
 
-// A terminal by its class name, as the built-in list knows them.
-bool is_known_terminal(std::string_view app_name);
-
 }  // namespace orvik::platform

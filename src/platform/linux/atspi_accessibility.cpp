@@ -18,6 +18,24 @@ constexpr int kWalkMaxDepth = 64;
 constexpr int kWalkChildLimit = 128;
 constexpr int kWindowLimit = 32;
 
+// A window's frame or pane: it holds the focused object rather than being it.
+bool is_pane(const AtspiNode& node) {
+    switch (node.role().value_or(ATSPI_ROLE_INVALID)) {
+        case ATSPI_ROLE_FRAME:
+        case ATSPI_ROLE_WINDOW:
+        case ATSPI_ROLE_DIALOG:
+        case ATSPI_ROLE_ROOT_PANE:
+        case ATSPI_ROLE_LAYERED_PANE:
+        case ATSPI_ROLE_SPLIT_PANE:
+        case ATSPI_ROLE_SCROLL_PANE:
+        case ATSPI_ROLE_INTERNAL_FRAME:
+        case ATSPI_ROLE_VIEWPORT:
+        case ATSPI_ROLE_PANEL:
+        case ATSPI_ROLE_FILLER: return !node.has_text();
+        default: return false;
+    }
+}
+
 }  // namespace
 
 AtspiAccessibility::AtspiAccessibility(std::function<std::optional<std::int32_t>()> frontmost_pid)
@@ -133,38 +151,50 @@ ElementRef AtspiAccessibility::focused_in(const AtspiNode& app) {
     if (GRef<AtspiAccessible> cached = tracker_->last_focused(bus)) {
         AtspiNode node(cached, app.app());
         const StateBits s = node.states();
-        if (!has_state(s, ATSPI_STATE_DEFUNCT)) return element(std::move(node), s);
+        if (!has_state(s, ATSPI_STATE_DEFUNCT)) {
+            // A window activated again may name its pane as the focus (LibreOffice
+            // does) while the object that holds the caret keeps its focused state.
+            if (is_pane(node) && !app.app()->silent()) {
+                std::vector<WalkItem> below;
+                below.push_back({node, 1, false});
+                if (auto inner = walk_for_focus(std::move(below)); inner && inner->node.get() != node.get())
+                    return element(std::move(inner->node), inner->states);
+            }
+            return element(std::move(node), s);
+        }
     }
     if (app.app()->silent()) return nullptr;
-    auto found = walk_for_focus(app);
+    auto found = walk_for_focus(windows_of(app));
     if (!found) return nullptr;
     tracker_->remember(bus, GRef<AtspiAccessible>::share(found->node.get()));
     return element(std::move(found->node), found->states);
 }
 
-// Depth-first through the showing objects of the application's active
-// windows, keeping the deepest focused one: a Collection match on the
-// focused state does not reach into web content, a walk does.
-std::optional<AtspiAccessibility::Found> AtspiAccessibility::walk_for_focus(const AtspiNode& app) {
-    struct Item {
-        AtspiNode node;
-        int depth;
-    };
-    std::vector<Item> stack;
-    std::vector<Item> inactive;
+// The application's active windows (all of them when none is active), for a walk.
+std::vector<AtspiAccessibility::WalkItem> AtspiAccessibility::windows_of(const AtspiNode& app) {
+    std::vector<WalkItem> active;
+    std::vector<WalkItem> inactive;
     auto windows = app.child_count();
     for (int i = 0; windows && i < std::min(*windows, kWindowLimit); ++i) {
         auto w = app.child(i);
         if (!w) continue;
-        (has_state(w->states(), ATSPI_STATE_ACTIVE) ? stack : inactive).push_back({std::move(*w), 1});
+        (has_state(w->states(), ATSPI_STATE_ACTIVE) ? active : inactive).push_back({std::move(*w), 1, false});
     }
-    if (stack.empty()) stack = std::move(inactive);
+    return active.empty() ? inactive : active;
+}
 
+// Depth-first through the showing objects below the given ones (windows or
+// panes, at depth 1), keeping the deepest focused one: a Collection match on
+// the focused state does not reach into web content, a walk does. Some
+// toolkits (GTK 4.8) say SHOWING of their windows only: below a showing
+// window, an object that is visible but not showing marks such a toolkit, and
+// in its subtree visible counts as showing.
+std::optional<AtspiAccessibility::Found> AtspiAccessibility::walk_for_focus(std::vector<WalkItem> stack) {
     std::optional<Found> best;
     int best_depth = -1;
     int budget = kWalkBudget;
     while (!stack.empty() && budget-- > 0) {
-        Item item = std::move(stack.back());
+        WalkItem item = std::move(stack.back());
         stack.pop_back();
         const StateBits s = item.node.states();
         if (has_state(s, ATSPI_STATE_DEFUNCT)) continue;
@@ -172,11 +202,14 @@ std::optional<AtspiAccessibility::Found> AtspiAccessibility::walk_for_focus(cons
             best = Found{item.node, s};
             best_depth = item.depth;
         }
-        if (item.depth >= kWalkMaxDepth || !has_state(s, ATSPI_STATE_SHOWING)) continue;
+        const bool showing = has_state(s, ATSPI_STATE_SHOWING);
+        if (item.depth >= kWalkMaxDepth || !(showing || (item.visible_suffices && has_state(s, ATSPI_STATE_VISIBLE))))
+            continue;
+        const bool lenient_below = (item.depth == 1 && showing) || (item.visible_suffices && !showing);
         auto count = item.node.child_count();
         if (!count) continue;
         for (int i = std::min(*count, kWalkChildLimit) - 1; i >= 0; --i) {
-            if (auto c = item.node.child(i)) stack.push_back({std::move(*c), item.depth + 1});
+            if (auto c = item.node.child(i)) stack.push_back({std::move(*c), item.depth + 1, lenient_below});
         }
     }
     return best;

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "platform/accessibility.hpp"
 #include "platform/linux/atspi_focus_tracker.hpp"
@@ -41,10 +42,16 @@ private:
         AtspiNode node;
         StateBits states;
     };
+    struct WalkItem {
+        AtspiNode node;
+        int depth;
+        bool visible_suffices;
+    };
     std::optional<AtspiNode> find_application(std::int32_t pid);
     std::optional<AtspiNode> known_application(std::int32_t pid);
     ElementRef focused_in(const AtspiNode& app);
-    std::optional<Found> walk_for_focus(const AtspiNode& app);
+    static std::vector<WalkItem> windows_of(const AtspiNode& app);
+    static std::optional<Found> walk_for_focus(std::vector<WalkItem> stack);
     AppLinkRef link_for(const std::string& bus_name);
 
     std::function<std::optional<std::int32_t>()> frontmost_pid_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/linux/atspi_embedded.hpp"
+#include "platform/linux/desktop_font.hpp"
 #include "platform/linux/atspi_roles.hpp"
 
 namespace orvik::platform::linux_atspi {
@@ -58,7 +59,7 @@ std::optional<AxValue> AtspiElement::node_attribute(const AtspiNode& n, std::str
         if (!sel || sel->empty()) return std::nullopt;
         auto r = n.range_extents(sel->start, sel->end);
         if (!r) return std::nullopt;
-        return AxValue(*r);
+        return AxValue(with_line_height(n, sel->start, *r));
     }
     if (name == ax::kSelectedTextRange) {
         const auto& sel = selection();
@@ -110,6 +111,19 @@ std::optional<AxValue> AtspiElement::node_attribute(const AtspiNode& n, std::str
     return std::nullopt;
 }
 
+// KTextEditor gives a range its place and width but no height (its
+// characters' boxes too): the line's height then comes from the first
+// character's box, else from the desktop's font.
+Rect AtspiElement::with_line_height(const AtspiNode& n, int offset, Rect r) {
+    if (r.height > 0 || r.width <= 0 || (r.x == 0 && r.y == 0)) return r;
+    if (auto c = n.character_extents(offset); c && c->height > 0) {
+        r.height = c->height;
+    } else if (auto line = linux_x11::desktop_line_height()) {
+        r.height = *line;
+    }
+    return r;
+}
+
 // The box of the character after the caret; at the end of the text, a box of
 // the last character's size just right of it.
 std::optional<Rect> AtspiElement::caret_box(const AtspiNode& n, int offset) {
@@ -128,6 +142,7 @@ std::optional<AxValue> AtspiElement::parameterized_attribute(std::string_view na
     const int start = int(range->location);
     std::optional<Rect> r = range->length > 0 ? node_->range_extents(start, int(range->location + range->length))
                                               : caret_box(*node_, start);
+    if (r && range->length > 0) r = with_line_height(*node_, start, *r);
     if (!r) return std::nullopt;
     return AxValue(*r);
 }

@@ -37,6 +37,7 @@ public:
 private:
     std::optional<AxValue> node_attribute(const AtspiNode& n, std::string_view name);
     std::optional<Rect> caret_box(const AtspiNode& n, int offset);
+    Rect with_line_height(const AtspiNode& n, int offset, Rect r);
     StateBits states();
     const std::optional<TextSelection>& selection();
 

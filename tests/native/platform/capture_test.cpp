@@ -132,7 +132,8 @@ TEST_P(AnchorSources, PicksTheFirstUsableRectangle) {
     EXPECT_EQ(run().anchor, GetParam().anchor);
 }
 
-const Rect kSel{10, 20, 100, 18}, kRange{30, 40, 90, 16}, kFrame{50, 60, 400, 200};
+// On the application's window (100, 100, 800 x 600).
+const Rect kSel{110, 120, 100, 18}, kRange{130, 140, 90, 16}, kFrame{150, 160, 400, 200};
 
 void set_range(SimElement& e, Rect r) {
     e.with(ax::kSelectedTextRange, TextRange{3, 5});
@@ -186,6 +187,12 @@ INSTANTIATE_TEST_SUITE_P(
         AnchorCase{"selection_301_high_is_dropped",
                    [](SimElement& e, SimDesktop&) { e.with(ax::kSelectionBounds, Rect{10, 20, 100, 301}); },
                    Rect{425, 400, 0, 0}},
+        AnchorCase{"boxes_off_the_window_in_window_coordinates_give_the_pointer",
+                   [](SimElement& e, SimDesktop&) {
+                       e.with(ax::kSelectionBounds, Rect{10, 20, 100, 18}).with(ax::kFrame, Rect{0, 10, 630, 80});
+                       set_range(e, Rect{10, 20, 100, 18});
+                   },
+                   Rect{500, 400, 0, 0}},
         AnchorCase{"rectangle_of_another_type_is_skipped",
                    [](SimElement& e, SimDesktop&) {
                        e.with(ax::kSelectionBounds, std::string("not a rect")).with(ax::kFrame, kFrame);
