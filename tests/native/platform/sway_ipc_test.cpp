@@ -40,7 +40,9 @@ public:
             ASSERT_TRUE(h);
             EXPECT_EQ(h->type, expect_type);
             std::string body(h->length, '\0');
-            if (h->length) ASSERT_EQ(::recv(c.get(), body.data(), body.size(), MSG_WAITALL), ssize_t(h->length));
+            if (h->length) {
+                ASSERT_EQ(::recv(c.get(), body.data(), body.size(), MSG_WAITALL), ssize_t(h->length));
+            }
             received = body;
             // Sent in two writes: the client must put a split message together.
             ::send(c.get(), reply.data(), 5, 0);

@@ -116,7 +116,9 @@ std::shared_ptr<Seen> fetch(const std::string& url) {
         seen->ok = bool(end);
         seen->changed.notify_all();
     };
-    HttpStream::start({url}, std::move(cb));
+    orvik::shell::HttpRequest request;
+    request.url = url;
+    HttpStream::start(std::move(request), std::move(cb));
     return seen;
 }
 
