@@ -224,6 +224,8 @@ using Done = std::function<void(std::optional<std::string>)>;
 // before its release would reach us instead of the application. Checked
 // every 5 ms for up to 500 ms, on timers.
 constexpr int kReleaseChecks = 100;
+// How long a toolkit takes to give the focused state back once the grab ends.
+constexpr auto kFocusReturn = 50ms;
 
 void after_keys_released(Desktop& d, int checks_left, std::function<void()> then) {
     if (checks_left <= 0 || !d.keyboard.keys_held()) return then();
@@ -284,9 +286,11 @@ bool is_editable_text_element(Element& element) {
 
 namespace {
 
-// `may_wait`: a focus not found while keys are held is looked for once more
-// after their release (see below).
-void capture_attempt(Desktop& d, std::function<void(CaptureResult)> done, const Json& user_chords, bool may_wait) {
+// `again`: the window the first attempt chose, whose focus was not found then
+// and is looked for once more after the keys' release (see below).
+void capture_attempt(Desktop& d, std::function<void(CaptureResult)> done, const Json& user_chords,
+                     std::optional<ChosenWindow> again) {
+    const bool may_wait = !again;
     CaptureResult result;
     std::optional<Rect> anchor;
     bool selection_read = false;
@@ -306,20 +310,25 @@ void capture_attempt(Desktop& d, std::function<void(CaptureResult)> done, const 
         return focused;
     };
 
-    if (auto chosen = choose_window(d)) {
+    if (auto chosen = again ? std::move(again) : choose_window(d)) {
         result.pid = chosen->pid;
-        result.app_name = std::move(chosen->name);
-        result.window_id = std::move(chosen->id);
+        result.app_name = chosen->name;
+        result.window_id = chosen->id;
         app = d.accessibility.application(result.pid);
         app_fetched = true;
-        prepare_application(app);
+        if (may_wait) prepare_application(app);
         // The summon key's grab takes the toolkit focus away while it is down
         // (GTK drops the focused state): an application that took its focus
-        // before we followed focus changes shows none until the keys are up.
-        if (may_wait && app && !focused_element() && d.keyboard.keys_held()) {
-            after_keys_released(d, kReleaseChecks, [&d, done = std::move(done), user_chords]() mutable {
-                capture_attempt(d, std::move(done), user_chords, false);
-            });
+        // before we followed focus changes shows none until the keys are up,
+        // and the toolkit has had a moment to take the focus back.
+        if (may_wait && app && !focused_element()) {
+            after_keys_released(d, kReleaseChecks,
+                                [&d, done = std::move(done), user_chords, chosen = *chosen]() mutable {
+                                    d.clock.after(kFocusReturn, [&d, done = std::move(done), user_chords,
+                                                                 chosen = std::move(chosen)]() mutable {
+                                        capture_attempt(d, std::move(done), user_chords, std::move(chosen));
+                                    });
+                                });
             return;
         }
         if (result.app_name != "unknown") {
@@ -364,7 +373,7 @@ void capture_attempt(Desktop& d, std::function<void(CaptureResult)> done, const 
 }  // namespace
 
 void capture(Desktop& d, std::function<void(CaptureResult)> done, const Json& user_chords) {
-    capture_attempt(d, std::move(done), user_chords, true);
+    capture_attempt(d, std::move(done), user_chords, std::nullopt);
 }
 
 }  // namespace orvik::platform

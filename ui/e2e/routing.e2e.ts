@@ -61,7 +61,8 @@ describe("panel frame", () => {
       border: "1px",
       padding: "10px",
       minHeight: "104px",
-      blur: "blur(24px)",
+      // Nothing here can blur what is behind a window: the frame is opaque instead.
+      blur: "none",
       width: 550,
       height: 104,
     });
@@ -84,7 +85,7 @@ describe("panel frame", () => {
           opaquePage: getComputedStyle(document.body).backgroundColor === bgPrimary,
         };
       });
-    expect(await look()).toEqual({ radius: "12px", opaqueFrame: false, opaquePage: false });
+    expect(await look()).toEqual({ radius: "12px", opaqueFrame: true, opaquePage: false });
     await page.evaluate(() => document.documentElement.classList.add("opaque"));
     expect(await look()).toEqual({ radius: "0px", opaqueFrame: true, opaquePage: true });
   });
