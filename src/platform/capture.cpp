@@ -353,7 +353,8 @@ void capture_attempt(Desktop& d, std::function<void(CaptureResult)> done, const 
         if (selection_read) result.selected_text = selected_text_of(focused_element());
         return done(std::move(result));
     }
-    const bool primary_is_theirs = owned_by(d.clipboard.owner(Which::Primary), result);
+    const std::optional<SelectionOwner> primary_owner = d.clipboard.owner(Which::Primary);
+    const bool primary_is_theirs = owned_by(primary_owner, result) && !primary_owner->clicked_since_taken;
     const AppChords chords = chords_for(result.app_name, user_chords);
     std::optional<KeyChord> copy = chords.copy;
     if (copy && is_terminal(d, result, chords, focused_element())) copy.reset();

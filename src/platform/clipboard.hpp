@@ -34,6 +34,10 @@ struct ClipboardContents {
 struct SelectionOwner {
     std::int32_t pid = 0;  // 0 when the owner does not say
     std::string app_name;  // named as the window list names applications; may be empty
+    // The user pressed the mouse inside the owner's window after it took the
+    // selection: the highlight the selection stood for is likely gone (some
+    // owners keep the selection when a click clears it). Primary only.
+    bool clicked_since_taken = false;
 };
 
 class Clipboard {

@@ -55,13 +55,20 @@ class ChildProcess:
         self.stop()
 
     def stop(self):
-        if self.process and self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(10)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        if self.process:
+            stop_process(self.process)
+
+
+def stop_process(process, timeout=10):
+    """Terminates `process`, then kills it if it will not go."""
+    if process.poll() is not None:
+        return
+    process.terminate()
+    try:
+        process.wait(timeout)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
 
 
 def wait_for(predicate, timeout=15.0, interval=0.1, what="condition"):
@@ -170,11 +177,7 @@ class App:
     def _end_driver(self):
         if self in App.running:
             App.running.remove(self)
-        self.driver.terminate()
-        try:
-            self.driver.wait(10)
-        except subprocess.TimeoutExpired:
-            self.driver.kill()
+        stop_process(self.driver)
         self.driver = None
 
     def stop(self):

@@ -101,6 +101,20 @@ class TerminalTarget(Summon):
         self.assertTrue(term.job_alive(), "no interrupt reached the running job")
         self.assertEqual(clipboard(), OLD_CLIPBOARD)
 
+        # A click clears the highlight, yet xterm keeps owning the old text.
+        self.assertEqual(self.invoke("hide_window"), {"ok": None})
+        term.activate()
+        x, y, _, _, _ = h.x_geometry(term.xid)
+        h.run("xdotool", "mousemove", str(x + 200), str(y + 2 + 13 * 3 + 6), "click", "1")
+        time.sleep(0.3)
+        self.assertEqual(read_target("UTF8_STRING", "primary"), b"Selectme42")
+        self.assertIsNone(self.summon().get("selected_text"), "the highlight the user saw is gone")
+        self.assertEqual(self.invoke("hide_window"), {"ok": None})
+        term.activate()
+        term.select_first_word(b"Selectme42")
+        time.sleep(0.3)  # the old text is on the primary selection already: give xterm time to take it again
+        self.assertEqual(self.summon()["selected_text"], "Selectme42", "selected again after the click")
+
     def test_a_terminal_receives_the_answer_through_its_own_chord_without_a_newline(self):
         set_clipboard(OLD_CLIPBOARD)
         out = tempfile.mktemp(prefix="orvik-term-out-")

@@ -166,12 +166,7 @@ class BrowserPage(RealApp):
         return None
 
     def close_browser(self):
-        self.browser.terminate()
-        try:
-            self.browser.wait(10)
-        except subprocess.TimeoutExpired:
-            self.browser.kill()
-            self.browser.wait()
+        h.stop_process(self.browser)
 
     def window(self):
         ids = h.run("xdotool", "search", "--onlyvisible", "--name", "^state:").stdout.split()
@@ -455,12 +450,7 @@ class Launched(RealApp):
         return None
 
     def close_app(self):
-        self.process.terminate()
-        try:
-            self.process.wait(10)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
+        h.stop_process(self.process)
         # The application proper may not be the process started (a launcher that handed over).
         h.run("kill", str(self.pid))
 

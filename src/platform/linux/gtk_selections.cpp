@@ -202,7 +202,10 @@ Status owning_failed(Selection selection) {
 
 GtkSelections::GtkSelections(std::shared_ptr<X11Connection> connection, std::size_t keep_limit,
                              std::chrono::milliseconds answer_wait)
-    : conn_(std::move(connection)), keep_limit_(keep_limit), answer_wait_(answer_wait) {}
+    : conn_(std::move(connection)),
+      clicks_(conn_ ? X11ClickWatch::start() : nullptr),
+      keep_limit_(keep_limit),
+      answer_wait_(answer_wait) {}
 
 void GtkSelections::save(Selection selection, SaveDone done) {
     auto job = std::make_shared<SaveJob>();
@@ -287,6 +290,7 @@ std::optional<SelectionOwner> GtkSelections::owner(Selection selection) {
     if (!pid && !name) return std::nullopt;
     o.pid = static_cast<std::int32_t>(pid.value_or(0));
     o.app_name = name.value_or("");
+    if (selection == Selection::Primary && clicks_) o.clicked_since_taken = clicks_->pressed_inside_since_primary_taken(w);
     return o;
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "platform/clipboard.hpp"
+#include "platform/linux/x11_click_watch.hpp"
 #include "platform/linux/x11_connection.hpp"
 
 namespace orvik::platform::linux_x11 {
@@ -27,6 +28,7 @@ public:
 
 private:
     std::shared_ptr<X11Connection> conn_;
+    std::unique_ptr<X11ClickWatch> clicks_;  // null without XInput 2 or XFixes
     std::size_t keep_limit_;
     std::chrono::milliseconds answer_wait_;
 };

@@ -3,14 +3,12 @@
 // the panel learns it has been left from these, not from its own focus.
 #pragma once
 
-#include <glib.h>
-
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "base/result.hpp"
-#include "platform/sway/sway_ipc.hpp"
+#include "platform/sway/sway_event_stream.hpp"
 
 namespace orvik::platform::sway {
 
@@ -18,17 +16,13 @@ class SwayFocusWatch {
 public:
     // `focused` runs on the GLib main loop after each focus change.
     static Result<std::unique_ptr<SwayFocusWatch>> start(const std::string& socket_path, std::function<void()> focused);
-    ~SwayFocusWatch();
     SwayFocusWatch(const SwayFocusWatch&) = delete;
     SwayFocusWatch& operator=(const SwayFocusWatch&) = delete;
 
 private:
-    SwayFocusWatch(SwayIpc events, std::function<void()> focused);
-    static gboolean readable(gint fd, GIOCondition condition, gpointer self);
+    explicit SwayFocusWatch(std::unique_ptr<SwayEventStream> events) : events_(std::move(events)) {}
 
-    SwayIpc events_;
-    std::function<void()> focused_;
-    guint watch_ = 0;
+    std::unique_ptr<SwayEventStream> events_;
 };
 
 }  // namespace orvik::platform::sway

@@ -4,13 +4,12 @@
 // given back (unbound) when this goes.
 #pragma once
 
-#include <glib.h>
-
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "base/result.hpp"
+#include "platform/sway/sway_event_stream.hpp"
 #include "platform/sway/sway_ipc.hpp"
 
 namespace orvik::platform::sway {
@@ -27,13 +26,11 @@ public:
     SwaySummonKey& operator=(const SwaySummonKey&) = delete;
 
 private:
-    SwaySummonKey(SwayIpc commands, SwayIpc events, std::function<void()> pressed);
-    static gboolean readable(gint fd, GIOCondition condition, gpointer self);
+    SwaySummonKey(SwayIpc commands, std::unique_ptr<SwayEventStream> events)
+        : commands_(std::move(commands)), events_(std::move(events)) {}
 
     SwayIpc commands_;
-    SwayIpc events_;
-    std::function<void()> pressed_;
-    guint watch_ = 0;
+    std::unique_ptr<SwayEventStream> events_;
 };
 
 // The marker our binding carries: the command Sway reports in its event.

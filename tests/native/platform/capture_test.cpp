@@ -377,6 +377,17 @@ TEST_F(ClipboardPath, PrimaryOfAnotherAppFallsBackToTheCopyChordAndRestoresInOrd
     EXPECT_EQ(sim.clipboard, "old clipboard");
 }
 
+// A click that cleared the app's highlight left it owning the primary selection:
+// the old text is not what the user sees selected, and a terminal gets no chord.
+TEST_F(ClipboardPath, PrimaryClickedSinceItWasTakenIsNotTheSelection) {
+    sim.terminal_pids.insert(42);
+    sim.primary_owner = platform::SelectionOwner{42, "Notes", true};
+    sim.primary = "yesterday's words";
+    platform::CaptureResult r;
+    EXPECT_EQ(entries_after([&] { r = run(); }), std::vector<std::string>{});
+    EXPECT_EQ(r.selected_text, std::nullopt);
+}
+
 // Any client can name its windows after the captured app: with the app's process
 // known, an owner that does not say its own is not the app.
 TEST_F(ClipboardPath, PrimaryOwnerWithTheAppsNameButNoProcessIsNotTheApp) {
