@@ -13,7 +13,7 @@ import unittest
 
 import orvik_harness as h
 from target_app import Target, enable_accessibility, summon_key
-from test_panel import Service, clear_credential, store_credential
+from test_panel import Panel, Service, approve_in_browser, clear_credential, completed_app, store_credential
 
 TITLES = {"main": "Orvik AI", "welcome": "Welcome to Orvik AI", "settings": "Settings - Orvik AI"}
 
@@ -73,11 +73,12 @@ TOKENS = {  # bg-primary and text-primary, light and dark, as the style sheet st
 
 
 class Compositor:
-    def __init__(self):
+    def __init__(self, *options):
         self.proc = None
+        self.options = list(options)
 
     def start(self):
-        self.proc = subprocess.Popen(["xcompmgr"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.proc = subprocess.Popen(["xcompmgr", *self.options], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         time.sleep(0.5)  # it takes the screen's compositing-manager selection first thing
 
     def stop(self):
@@ -271,6 +272,107 @@ class Look(unittest.TestCase):
         self.check_all("not-composited")
         self.compositor.start()
         self.check_all("composited-after")
+
+
+class NothingLeftBehind(unittest.TestCase):
+    """With a compositor that draws shadows, on a busy machine: the panel's see-through
+    corners are never black, from the first frame on and after a view change, and a view
+    that replaces another shows nothing of the one before (what is on screen is what the
+    page draws now)."""
+
+    def setUp(self):
+        clear_credential()
+        enable_accessibility(True)
+        self.compositor = Compositor("-c")
+        self.addCleanup(self.compositor.stop)
+        self.service = Service().start()
+        self.addCleanup(self.service.stop)
+        self.target = Target(x=1300, y=700)
+        self.addCleanup(self.target.close)
+        # Two busy cores, as on the machine where views were seen through one another.
+        self.load = [subprocess.Popen(["sh", "-c", "while :; do :; done"]) for _ in range(2)]
+        self.addCleanup(lambda: [p.kill() or p.wait() for p in self.load])
+
+    def panel_id(self):
+        return h.wait_for(lambda: h.x_window_ids(TITLES["main"]), what="the panel on screen")[0]
+
+    def watch_corners(self, state, seconds=2.0):
+        """Samples the panel's right-hand corners from now on: none is ever black."""
+        end = time.monotonic() + seconds
+        n = 0
+        while time.monotonic() < end:
+            x, y, width, height = h.x_geometry(self.panel_id())[:4]
+            _, _, rows = h.png_pixels(h.screenshot(f"behind-corners-{state}", (x, y, width, height)))
+            for corner in (rows[0][width - 1], rows[height - 1][width - 1]):
+                self.assertNotEqual(corner, (0, 0, 0), f"a black corner {time.monotonic() - end + seconds:.2f} s in ({state})")
+            n += 1
+        self.assertGreater(n, 3)
+
+    def check_screen_is_the_page(self, state):
+        """The panel as the view change left it on screen against the same view shown afresh
+        (hidden, then summoned again). Moving parts (the spinner, the caret) and the rounded corners are
+        left out."""
+        def shot(name):
+            wait_panel_fits(self.app)
+            time.sleep(0.5)
+            x, y, width, height = h.x_geometry(self.panel_id())[:4]
+            return h.png_pixels(h.screenshot(f"behind-{state}-{name}", (x, y, width, height)))[2]
+        changed = shot("after-the-change")
+        # The spinner turns, and the caret of a focused prompt box blinks.
+        moving = self.app.execute(
+            "const spin = [...document.querySelectorAll('.animate-spin')].map(e => {"
+            "const r = e.getBoundingClientRect(); return [r.left - 2, r.top - 2, r.right + 2, r.bottom + 2]; });"
+            "const box = document.querySelector('textarea');"
+            "if (box) { const r = box.getBoundingClientRect(); spin.push([r.left - 2, r.top - 2, r.left + 8, r.bottom + 2]); }"
+            "return spin;")
+        self.assertEqual(self.app.invoke("hide_window"), {"ok": None})
+        h.wait_for(lambda: not h.x_window_ids(TITLES["main"]), what="the panel hidden")
+        self.target.activate()
+        summon_key()
+        fresh = shot("shown-afresh")
+        corner = 14
+        height, width = min(len(changed), len(fresh)), min(len(changed[0]), len(fresh[0]))
+        differ = []
+        for j in range(height):
+            for i in range(width):
+                if (i < corner or i >= width - corner) and (j < corner or j >= height - corner):
+                    continue
+                if any(l <= i <= r and t <= j <= b for l, t, r, b in moving):
+                    continue
+                if not close(changed[j][i], fresh[j][i], 40):
+                    differ.append((i, j))
+        self.assertLess(len(differ), 10, f"{len(differ)} pixels differ from the view shown afresh ({state}), first "
+                                         f"at {differ[:5]}: compare behind-{state}-after-the-change.png and "
+                                         f"behind-{state}-shown-afresh.png")
+
+    def test_first_show_and_view_changes(self):
+        browser_env, opened = h.recording_browser()
+        self.compositor.start()
+        self.app = completed_app(browser_env)
+        self.app.start()
+        self.addCleanup(self.app.stop)
+        panel = Panel(self.app)
+        panel.wait_view("sign-in")
+        self.target.activate()
+        summon_key()
+        self.watch_corners("first-show")
+        self.check_screen_is_the_page("sign-in")
+
+        panel.click_with_the_mouse("button", "Login")
+        url = h.wait_for(lambda: os.path.exists(opened) and open(opened).read().strip(), what="the browser")
+        panel.wait_view("waiting")
+        self.watch_corners("waiting")
+        self.check_screen_is_the_page("waiting")
+
+        approve_in_browser(url)
+        panel.wait_view("prompt", timeout=15)
+        self.watch_corners("prompt")
+        self.check_screen_is_the_page("prompt")
+
+        self.assertEqual(self.app.invoke("event.broadcast", {"event": "request_logout"}), {"ok": None})
+        panel.wait_view("sign-in")
+        self.watch_corners("signed-out")
+        self.check_screen_is_the_page("signed-out")
 
 
 if __name__ == "__main__":

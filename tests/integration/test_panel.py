@@ -112,9 +112,16 @@ class Panel:
         app.switch(app.windows_by_label()["main"])
 
     def view(self):
-        return self.app.execute(
-            "const v = document.querySelector('[data-panel-view]');"
-            "return v ? v.getAttribute('data-panel-view') : null;")
+        try:
+            return self.app.execute(
+                "const v = document.querySelector('[data-panel-view]');"
+                "return v ? v.getAttribute('data-panel-view') : null;")
+        except h.WebDriverError as e:
+            # The driver answers "unknown error" while the page is busy (being set up, or
+            # holding the pointer); the next look tells.
+            if '"unknown error"' in str(e):
+                return None
+            raise
 
     def wait_view(self, name, timeout=20):
         seen = []
@@ -401,6 +408,39 @@ class PickerChoice(OverTheTarget):
             self.assertFalse(app.execute("return !!document.querySelector('[role=menu]');"))
             body = json.loads(service.requests("/api/generate")[0]["body"])
             self.assertEqual((body["prompt"], body["model"]), ("Hello", "gpt-4.1-mini"))
+
+
+class PressAcrossAViewChange(OverTheTarget):
+    def test_a_press_on_one_view_released_on_the_next_clicks_nothing(self):
+        """The user presses in the prompt view; the program signs out while the button is
+        down; the release lands on the sign-in view's "Login": no sign-in starts."""
+        browser_env, opened = h.recording_browser()
+        with Service(self.state), completed_app(browser_env) as app:
+            panel = self.summon(app)
+            x, y = h.x_geometry(h.x_window_ids("Orvik AI")[0])[:2]
+            box = app.execute("const r = document.querySelector('textarea[aria-label=\"Prompt\"]')"
+                              ".getBoundingClientRect(); return [r.x + 20, r.y + r.height / 2];")
+            h.run("xdotool", "mousemove", "--sync", str(round(x + box[0])), str(round(y + box[1])), "mousedown", "1")
+            try:
+                self.assertEqual(app.invoke("event.broadcast", {"event": "request_logout"}), {"ok": None})
+                panel.wait_view("sign-in")
+                login = app.execute(
+                    "const e = [...document.querySelectorAll('button')].find(e => e.textContent.trim() === 'Login');"
+                    "const r = e.getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2];")
+                x, y = h.x_geometry(h.x_window_ids("Orvik AI")[0])[:2]
+                h.run("xdotool", "mousemove", "--sync", str(round(x + login[0])), str(round(y + login[1])))
+                self.assertEqual(app.execute("const e = document.elementFromPoint(arguments[0], arguments[1]);"
+                                             "return e && e.closest('button') ? e.closest('button').textContent.trim()"
+                                             " : null;", *login), "Login", "the release lands on Login")
+            finally:
+                h.run("xdotool", "mouseup", "1")
+            time.sleep(1)
+            self.assertFalse(os.path.exists(opened) and open(opened).read().strip(), "no browser was opened")
+            self.assertEqual(panel.view(), "sign-in")
+            # A whole click on the same button still signs in.
+            panel.click_with_the_mouse("button", "Login")
+            h.wait_for(lambda: os.path.exists(opened) and open(opened).read().strip(), what="the browser")
+            panel.wait_view("waiting")
 
 
 class SlowModel:

@@ -1,4 +1,4 @@
-import { useRef, type MouseEvent, type ReactNode, type Ref } from "react";
+import { useLayoutEffect, useRef, type MouseEvent, type ReactNode, type Ref } from "react";
 import { appWindow } from "../bridge/window";
 import { pressStartsWindowDrag } from "./dragRegion";
 
@@ -33,9 +33,25 @@ export function WindowContainer({ children, className, ref }: WindowContainerPro
     event.preventDefault();
     event.stopPropagation();
   };
+  // WebKitGTK's web process can crash when the focused element of a shown window is
+  // removed with accessibility on (the prompt box, as a sign-out replaces its view): the
+  // focus leaves a view before its elements go.
+  const own = useRef<HTMLDivElement>(null);
+  useLayoutEffect(() => {
+    const element = own.current;
+    return () => {
+      const focused = document.activeElement;
+      if (element && focused instanceof HTMLElement && element.contains(focused)) focused.blur();
+    };
+  }, []);
+  const setRefs = (node: HTMLDivElement | null) => {
+    own.current = node;
+    if (typeof ref === "function") ref(node);
+    else if (ref) (ref as { current: HTMLDivElement | null }).current = node;
+  };
   return (
     <div
-      ref={ref}
+      ref={setRefs}
       className={className ? `${classes} ${className}` : classes}
       onMouseDown={onMouseDown}
       onMouseDownCapture={onPressCapture}
