@@ -161,3 +161,51 @@ class BridgeAndStore(unittest.TestCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+def command_line(pid):
+    try:
+        with open(f"/proc/{pid}/cmdline", "rb") as f:
+            return f.read().replace(b"\0", b" ").decode(errors="replace")
+    except OSError:
+        return ""
+
+
+def descendants(root):
+    """Every process below `root`, through the sandbox's own launchers."""
+    parents = {}
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open(f"/proc/{entry}/stat") as f:
+                    parents[int(entry)] = int(f.read().rsplit(")", 1)[1].split()[1])
+            except (OSError, IndexError, ValueError):
+                pass
+    found, frontier = [], [root]
+    while frontier:
+        children = [pid for pid, parent in parents.items() if parent in frontier]
+        found += children
+        frontier = children
+    return found
+
+
+class WebProcessEnds(unittest.TestCase):
+    def test_the_pages_are_loaded_again_when_their_web_process_dies(self):
+        # Started without the driver, which would end its session (and the program) at the crash.
+        home = os.path.join(h.output_dir(), "web-process-ends-home")
+        os.makedirs(home, exist_ok=True)
+        env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=home + "/.config", XDG_DATA_HOME=home + "/.local/share")
+        log = open(os.path.join(h.output_dir(), "web-process-ends.log"), "w+")
+        self.addCleanup(log.close)
+        program = subprocess.Popen([os.environ["ORVIK_BINARY"]], env=env, stdout=log, stderr=log)
+        self.addCleanup(h.stop_process, program)
+        text = lambda: open(log.name).read()
+        h.wait_for(lambda: text().count("page loaded in window") == 3, timeout=30, what="the three pages")
+        web = [pid for pid in descendants(program.pid) if "WebKitWebProcess" in command_line(pid)]
+        self.assertTrue(web, "a web process")
+        for pid in web:
+            os.kill(pid, signal.SIGKILL)
+        h.wait_for(lambda: text().count("page loaded in window") == 6, timeout=30, what="the pages loaded again")
+        for label in ("main", "welcome", "settings"):
+            self.assertIn(f"the page of window `{label}` crashed: loading it again", text())
+        self.assertIsNone(program.poll(), "the program runs on")

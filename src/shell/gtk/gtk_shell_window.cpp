@@ -102,6 +102,7 @@ GtkShellWindow::GtkShellWindow(const shell::WindowSpec& spec, WebKitWebContext* 
     g_signal_connect(view_, "button-press-event", G_CALLBACK(on_button_press), this);
     g_signal_connect(view_, "key-press-event", G_CALLBACK(on_key_press), this);
     g_signal_connect(window_, "configure-event", G_CALLBACK(on_configure), this);
+    g_signal_connect(view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
 
     if (spec.visible) gtk_widget_show(GTK_WIDGET(window_));
 }
@@ -123,6 +124,26 @@ Status GtkShellWindow::require_window() const {
 shell::CloseDecision GtkShellWindow::dispatch(shell::WindowEvent e) {
     if (!handler_) return shell::CloseDecision::Allow;
     return handler_(e);
+}
+
+// The pages share one web process: should it end, the page is loaded again in a
+// new one rather than leaving a blank window until the program restarts. A page
+// that keeps ending it is left alone after a few tries.
+void GtkShellWindow::on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                                               gpointer self) {
+    auto* w = static_cast<GtkShellWindow*>(self);
+    if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+    const char* why = reason == WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT ? "ran out of memory" : "crashed";
+    constexpr int kReloads = 3;
+    if (w->reloads_ >= kReloads) {
+        shell::log(shell::LogLevel::Error, "shell",
+                   fmt::format("the page of window `{}` {} again: not loaded again", w->label_, why));
+        return;
+    }
+    ++w->reloads_;
+    shell::log(shell::LogLevel::Error, "shell",
+               fmt::format("the page of window `{}` {}: loading it again", w->label_, why));
+    webkit_web_view_reload(view);
 }
 
 gboolean GtkShellWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {

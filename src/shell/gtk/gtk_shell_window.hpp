@@ -63,10 +63,12 @@ private:
     // The top edge that keeps the held bottom edge for a window `height` high.
     int top_keeping_bottom(int height) const;
     static void on_destroy(GtkWidget*, gpointer self);
+    static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
     Status require_window() const;
     shell::CloseDecision dispatch(shell::WindowEvent e);
 
     std::string label_;
+    int reloads_ = 0;  // pages loaded again after their web process ended
     GtkWindow* window_ = nullptr;
     WebKitWebView* view_ = nullptr;
     shell::WindowEventHandler handler_;
