@@ -83,7 +83,8 @@ class PresetShortcut(unittest.TestCase):
                                  {"error": "Ctrl+J already opens Orvik AI"})
                 app.screenshot("settings-preset-shortcuts-dark", SETTINGS)
                 self.assertEqual(app.invoke("set_theme_preference", {"theme": "light"}), {"ok": None})
-                h.wait_for(lambda: app.execute("return document.documentElement.getAttribute('data-theme');") == "light",
+                # The light theme is the page without a theme attribute.
+                h.wait_for(lambda: app.execute("return document.documentElement.getAttribute('data-theme');") is None,
                            what="the light theme")
                 app.screenshot("settings-preset-shortcuts-light", SETTINGS)
                 self.assertEqual(app.invoke("hide_settings_window"), {"ok": None})

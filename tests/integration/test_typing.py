@@ -95,13 +95,13 @@ class OfferedAfterAPasteNotTaken(unittest.TestCase):
                 shown = h.wait_for(lambda: app.execute(
                     "const e = document.querySelector('[data-error]'); return e ? e.textContent : null;"),
                     what="the panel's message", timeout=20)
-                self.assertEqual(shown, "Copied, not pasted: OrvikTarget took no paste")
+                self.assertEqual(shown, "Copied: OrvikTarget took no paste")
                 self.assertTrue(h.x_window_ids("Orvik AI"), "the panel is back")
                 h.wait_for(lambda: clipboard() == ANSWER.encode(), what="the answer on the clipboard")
                 self.assertEqual(target.text_of("textview"), "")
                 app.screenshot("type-instead-offer", "Orvik AI")
 
-                panel.click_with_the_mouse("button[data-type-instead]", "Type it from now on")
+                panel.click_with_the_mouse("button[data-type-instead]", "Always type here")
                 h.wait_for(lambda: target.text_of("textview") == ANSWER, what="the typed answer", timeout=15)
                 self.assertFalse(h.x_window_ids("Orvik AI"), "the panel stepped aside")
                 with open(os.path.join(app.data_dir, "keychords.json")) as f:

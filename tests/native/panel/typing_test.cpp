@@ -129,15 +129,16 @@ TEST_F(TypeInstead, TerminalsGetOneLineTypedAndNeverALineBreak) {
 }
 
 TEST_F(TypeInstead, TypingStopsWhereTheFocusGoesElsewhereAndSaysHowFarItCame) {
-    sim.before_typing = [&](std::size_t so_far) {
-        if (so_far == 3) sim.bring_to_front(7);
+    // Two checks before the first character, then one before each: the user moves on after three.
+    int checks = 0;
+    sim.on_frontmost_query = [&] {
+        if (++checks == 2 + 4) sim.bring_to_front(7);
     };
     auto out = run([&](auto done) { panel.insert("abcdef", std::move(done)); });
     ASSERT_TRUE(out);
     EXPECT_EQ(out->error(), "Typing into Remote stopped after 3 of 6 characters: its window lost the focus");
     EXPECT_EQ(typed_into("Remote"), U"abc");
-    // The character whose key press found Finder in front was never sent: the check comes first.
-    EXPECT_EQ(typed_into("Finder"), U"d");
+    EXPECT_EQ(sim.typed.size(), 1u) << "nothing typed into the window in front now";
     EXPECT_EQ(sim.typing_ends, 1);
     EXPECT_EQ(err, "Typing failed: " + out->error() + "\n");
 }
@@ -185,6 +186,7 @@ TEST_F(TypeInstead, AnAppThatTookNoPasteIsOfferedTypingWhichIsKeptAndTypesTheAns
     EXPECT_FALSE(main.visible);
 
     std::optional<Status> again;
+    ::testing::internal::CaptureStderr();
     panel.type_instead([&](Status s) { again = std::move(s); });
     ::testing::internal::GetCapturedStderr();
     ASSERT_TRUE(again);

@@ -22,7 +22,7 @@ function TypeInsteadButton({ app }: { app: string }) {
   );
 }
 
-export const TYPE_INSTEAD = "Type it from now on";
+export const TYPE_INSTEAD = "Always type here";
 
 function ErrorDisplay() {
   const { error, typeOffer } = usePanelState(({ error, typeOffer }) => ({ error, typeOffer }));

@@ -270,7 +270,7 @@ describe("insert mode", () => {
     expect(panel.native.callsOf("hide_window")).toEqual([]);
     await eventually(() =>
       expect(panel.state()).toMatchObject({
-        error: { message: "Copied, not pasted: Remmina took no paste" },
+        error: { message: "Copied: Remmina took no paste" },
         typeOffer: "Remmina",
       }),
     );

@@ -59,7 +59,7 @@ export const PASSWORD_FIELDS_LEFT_ALONE = "Password fields are left alone";
 
 /** Said when the panel comes back because the application took no paste. */
 export function pasteNotTakenMessage(app: string): string {
-  return `Copied, not pasted: ${app} took no paste`;
+  return `Copied: ${app} took no paste`;
 }
 
 /** Said when a preset's shortcut names a preset the service no longer lists. */
