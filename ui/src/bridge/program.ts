@@ -15,14 +15,6 @@ export function insertText(text: string): Promise<null> {
   return invoke<null>("insert_text", { text });
 }
 
-/**
- * Types the answer the application took no paste of (offered by `paste_not_taken`), and
- * keeps the choice to type into that application from now on; rejects with the reason.
- */
-export function typeInstead(): Promise<null> {
-  return invoke<null>("insert.type_instead");
-}
-
 /** Sets the calling window's inner size in logical points. */
 export function resizeWindow(width: number, height: number): Promise<null> {
   return invoke<null>("resize_window", { width, height });

@@ -3,13 +3,13 @@
 // of their own. Views read snapshots through subscribe/getState.
 
 import { pageEvents } from "../../bridge/event";
+import { typeInstead } from "../../bridge/insert";
 import {
   onAppFocused,
   onPasteNotTaken,
   onRequestLogout,
   onRunPreset,
   onWindowHidden,
-  typeInstead,
   type AppFocused,
   type RunPreset,
 } from "../../bridge/program";
