@@ -127,7 +127,11 @@ export function PresetShortcuts() {
   useEffect(() => {
     let mounted = true;
     const service = new Presets((list) => mounted && setPresets(list));
-    void service.refresh();
+    // Read again whenever Settings comes to the front: presets made on the dashboard or a
+    // sign-in since show then.
+    const refresh = () => void service.refresh();
+    refresh();
+    window.addEventListener("focus", refresh);
     presetShortcuts.list().then(
       (list) => mounted && setKept(list),
       () => undefined,
@@ -139,6 +143,7 @@ export function PresetShortcuts() {
     const stops = [presetShortcuts.onChanged(setKept), summonShortcut.onChanged(setSummon)];
     return () => {
       mounted = false;
+      window.removeEventListener("focus", refresh);
       for (const stop of stops) stop();
     };
   }, []);
