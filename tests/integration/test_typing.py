@@ -6,7 +6,9 @@ key-chord file says so, or after the panel offered it for a paste not taken."""
 import json
 import os
 import subprocess
+import sys
 import tempfile
+import time
 import unittest
 
 import orvik_harness as h
@@ -36,7 +38,11 @@ class TypedFromTheKeyChordFile(Summon):
         before = keymap()
         payload = self.summon()
         self.assertEqual(payload["selected_text"], "old words")
+        started = time.monotonic()
         self.assertEqual(self.invoke("insert_text", {"text": ANSWER}), {"ok": None})
+        # A figure, not a check: the whole insert, focus wait and lent keys' return included.
+        print(f"\ntyping {len(ANSWER)} characters: insert_text took {time.monotonic() - started:.2f} s",
+              file=sys.stderr)
         self.assertEqual(self.target.text_of("textview"), ANSWER + " stay")
         self.assertEqual(clipboard(), OLD_CLIPBOARD, "the clipboard is never touched when typing")
         self.assertEqual(keymap(), before, "every lent key is empty again")
