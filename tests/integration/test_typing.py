@@ -24,6 +24,10 @@ def keymap():
     return subprocess.run(["xmodmap", "-pke"], capture_output=True, text=True, timeout=10).stdout
 
 
+def caps_lock_on():
+    return "Caps Lock:   on" in subprocess.run(["xset", "q"], capture_output=True, text=True, timeout=10).stdout
+
+
 class TypedFromTheKeyChordFile(Summon):
     def prepare_data(self, data_dir):
         os.makedirs(data_dir, exist_ok=True)
@@ -36,6 +40,10 @@ class TypedFromTheKeyChordFile(Summon):
         self.target.command("select textview 0 9")
         set_clipboard(OLD_CLIPBOARD)
         before = keymap()
+        # Caps Lock on would type every letter in the other case: typing switches it off for the while.
+        h.run("xdotool", "key", "Caps_Lock")
+        self.addCleanup(lambda: caps_lock_on() and h.run("xdotool", "key", "Caps_Lock"))
+        self.assertTrue(caps_lock_on())
         payload = self.summon()
         self.assertEqual(payload["selected_text"], "old words")
         started = time.monotonic()
@@ -46,6 +54,7 @@ class TypedFromTheKeyChordFile(Summon):
         self.assertEqual(self.target.text_of("textview"), ANSWER + " stay")
         self.assertEqual(clipboard(), OLD_CLIPBOARD, "the clipboard is never touched when typing")
         self.assertEqual(keymap(), before, "every lent key is empty again")
+        self.assertTrue(caps_lock_on(), "Caps Lock back as the user left it")
 
     def test_a_terminal_gets_one_line_typed_and_a_multi_line_answer_is_refused(self):
         out = tempfile.mktemp(prefix="orvik-typed-")
