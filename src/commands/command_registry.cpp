@@ -33,6 +33,14 @@ void add_panel_commands(CommandTable& t, Panel& panel, WindowScreenshots screens
     t.add("hide_window", [p] { return p->hide(HideReason::Command); });
     t.add("insert_text", [p](std::string text, Reply reply) { insert_text(*p, std::move(text), std::move(reply)); },
           "text");
+    t.add("shortcut.presets", &preset_shortcuts);
+    t.add("shortcut.set_preset",
+          [p](CommandContext& c, std::string id, std::string name, std::optional<std::string> shortcut,
+              std::string mode) { return set_preset_shortcut(c, *p, id, name, shortcut, mode); },
+          "id", "name", "shortcut", "mode");
+    t.add("insert.type_instead", [p](Reply reply) {
+        p->type_instead([reply = std::move(reply)](Status s) { reply(null_or_error(s)); });
+    });
     t.add("window.hide", [p](CommandContext& c) { return hide_calling_window(*p, c); });
     t.add("window.screenshot",
           [p, s = std::move(screenshots)](std::string window_id, Reply reply) {

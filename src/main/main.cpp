@@ -15,6 +15,7 @@
 #include "base/spawn.hpp"
 #include "base/stderr_line.hpp"
 #include "commands/command_registry.hpp"
+#include "commands/shortcut_commands.hpp"
 #include "main/build_settings.hpp"
 #include "main/config_thread.hpp"
 #include "main/desktop_backend.hpp"
@@ -163,6 +164,8 @@ int main(int argc, char** argv) {
         if (auto w = platform::sway::SwayFocusWatch::start(sway, [&panel] { panel.on_focus_lost(); }))
             focus_watch = std::move(*w);
     panel.set_user_chords([file = data_dir / kUserKeyChordsFile] { return read_user_key_chords(file); });
+    panel.set_type_instead_recorder(
+        [file = data_dir / kUserKeyChordsFile](const std::string& app) { return set_type_instead(file, app); });
 
     gtk::HttpFacilityGtk http(shell, {build::kServiceUrl, build::kAnalyticsUrl});
     std::chrono::steady_clock::time_point tray_clicked{};
@@ -234,6 +237,8 @@ int main(int argc, char** argv) {
         StartupHandlers handlers{[&panel](orvik::shell::WindowEvent e) { return on_panel_window_event(panel, e); },
                                  make_settings_window_handler(app),
                                  [&panel](const orvik::shell::ShortcutEvent& e) { on_summon_shortcut(panel, e); }};
-        return run_startup_hook(app, handlers);
+        Status started = run_startup_hook(app, handlers);
+        if (started) register_preset_shortcuts(app, panel);
+        return started;
     });
 }

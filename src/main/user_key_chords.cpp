@@ -5,7 +5,9 @@
 #include <string>
 
 #include "base/json_depth.hpp"
+#include "base/ascii_lower.hpp"
 #include "base/stderr_line.hpp"
+#include "shell/atomic_file.hpp"
 
 namespace orvik {
 namespace {
@@ -32,6 +34,26 @@ Json read_user_key_chords(const std::filesystem::path& file) {
     if (parsed.is_discarded()) return ignored(file, "it is not JSON");
     if (!parsed.is_object()) return ignored(file, "it is not a JSON object");
     return parsed;
+}
+
+Status set_type_instead(const std::filesystem::path& file, const std::string& app_name) {
+    Json chords = Json::object();
+    if (std::filesystem::exists(file)) {
+        chords = read_user_key_chords(file);
+        if (!chords.is_object())
+            return error(file.filename().string() + " is not a JSON object of key chords; it was left as it is");
+    }
+    std::string key = app_name;
+    for (auto it = chords.begin(); it != chords.end(); ++it)
+        if (ascii_lower(it.key()) == ascii_lower(app_name)) key = it.key();
+    Json& entry = chords[key];
+    // A plain text is the paste chord alone.
+    if (entry.is_string()) entry = Json{{"paste", entry}};
+    if (!entry.is_object()) entry = Json::object();
+    entry["type"] = true;
+    std::error_code ec;
+    std::filesystem::create_directories(file.parent_path(), ec);
+    return shell::write_file_atomically(file, chords.dump(2) + "\n");
 }
 
 }  // namespace orvik

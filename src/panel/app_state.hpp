@@ -15,6 +15,9 @@ struct AppState {
     bool visible = false;  // guarded by visible_lock
     // The summon the panel shows may still insert its answer, once. Guarded by visible_lock.
     bool insert_allowed = false;
+    // Shown again after the application took no paste: the answer may be typed
+    // there instead, once. Guarded by visible_lock.
+    bool typing_offered = false;
 
     std::mutex previous_app_lock;
     std::optional<std::string> previous_app;  // guarded by previous_app_lock

@@ -101,6 +101,37 @@ void Panel::summon() {
     }
 }
 
+void Panel::run_preset(const std::string& id, bool quick_question) {
+    if (!window_.available() || capturing_) return;
+    const Json run{{"id", id}, {"mode", quick_question ? "quick-question" : "insert"}};
+    std::unique_lock visible(state_.visible_lock);
+    if (state_.visible) {
+        visible.unlock();
+        return report("Failed to emit run_preset event: ", window_.emit(kRunPresetEvent, run));
+    }
+    if (!platform::check_accessibility(desktop_)) {
+        // The panel asks for the permission first, as at a summon; the preset waits for the next press.
+        show_without_accessibility();
+        state_.visible = true;
+        return;
+    }
+    visible.unlock();
+    capturing_ = true;
+    platform::capture(
+        desktop_,
+        [this, run](platform::CaptureResult captured) {
+            capturing_ = false;
+            show_captured(captured);
+            bool shown = false;
+            {
+                std::lock_guard g(state_.visible_lock);
+                shown = state_.visible;
+            }
+            if (shown) report("Failed to emit run_preset event: ", window_.emit(kRunPresetEvent, run));
+        },
+        user_chords());
+}
+
 Json Panel::user_chords() { return user_chords_ ? user_chords_() : Json(); }
 
 void Panel::show_captured(const platform::CaptureResult& captured) {
@@ -147,6 +178,7 @@ Status Panel::hide_holding(HideReason reason, std::unique_lock<std::mutex>& visi
     if (!visible.owns_lock()) visible.lock();
     state_.visible = false;
     state_.insert_allowed = false;
+    state_.typing_offered = false;
     if (Status s = window_.emit("window_hidden", nullptr); !s) {
         if (policy.stop_at_failure) return s;
         if (!policy.emit_failure.empty()) report(policy.emit_failure, s);
@@ -228,6 +260,11 @@ void Panel::insert(std::string text, std::function<void(Status)> done) {
     if (chords.terminal && text.find_first_of("\r\n") != std::string::npos)
         return done(insertion_failure(std::string(kTerminalRefusal) + *previous +
                                       ": the answer has several lines, and a terminal takes each line break as Enter"));
+    if (chords.type_instead) {
+        if (!desktop_.keyboard.can_type()) return done(insertion_failure(std::string(platform::kTypingUnavailable)));
+        if (Status s = hide(HideReason::Insert); !s) return done(s);
+        return start_typing(std::move(text), *previous, std::move(previous_window), std::move(done));
+    }
 
     if (Status s = hide(HideReason::Insert); !s) return done(s);
 
@@ -261,20 +298,25 @@ void Panel::insert_after_hide(std::shared_ptr<Insertion> job) {
                 give_back(job);
                 return finish(job, insertion_failure(s.error()));
             }
-            paste_when_focused(job, kFocusChecks, 0);
+            when_focused(job->app, job->window, kFocusChecks, 0, [this, job](bool focused) {
+                if (focused) return paste(job);
+                give_back(job);
+                finish(job, insertion_failure("The window of " + job->app +
+                                              " did not take the focus back; nothing was pasted"));
+            });
         });
     });
 }
 
-void Panel::paste_when_focused(std::shared_ptr<Insertion> job, int checks_left, int steady) {
-    steady = target_has_focus(job->app, job->window) ? steady + 1 : 0;
-    if (steady >= kSteadyChecks) return paste(job);
-    if (checks_left <= 0) {
-        give_back(job);
-        return finish(job, insertion_failure("The window of " + job->app +
-                                             " did not take the focus back; nothing was pasted"));
-    }
-    desktop_.clock.after(kFocusPoll, [this, job, checks_left, steady] { paste_when_focused(job, checks_left - 1, steady); });
+void Panel::when_focused(std::string app, std::string window, int checks_left, int steady,
+                         std::function<void(bool)> then) {
+    steady = target_has_focus(app, window) ? steady + 1 : 0;
+    if (steady >= kSteadyChecks) return then(true);
+    if (checks_left <= 0) return then(false);
+    desktop_.clock.after(kFocusPoll, [this, app = std::move(app), window = std::move(window), checks_left, steady,
+                                      then = std::move(then)]() mutable {
+        when_focused(std::move(app), std::move(window), checks_left - 1, steady, std::move(then));
+    });
 }
 
 void Panel::paste(std::shared_ptr<Insertion> job) {
@@ -287,10 +329,33 @@ void Panel::paste(std::shared_ptr<Insertion> job) {
         // The chord did not paste there (the application takes another one):
         // nothing arrived, and the caller keeps the text.
         give_back(job);
+        offer_typing(job);
         finish(job, insertion_failure(job->app + " did not ask for the text after " +
                                       platform::to_string(job->chords.paste) + "; nothing was pasted"));
     });
     desktop_.clock.after(kServeLimit, [this, job] { served(job); });
+}
+
+// The application took no paste: the panel comes back where it was, and its
+// page offers to type the answer there instead. Where nothing can type, the
+// answer goes to the clipboard as for any failed insert.
+void Panel::offer_typing(const std::shared_ptr<Insertion>& job) {
+    if (!desktop_.keyboard.can_type()) return;
+    std::optional<platform::Rect> anchor;
+    {
+        std::lock_guard g(state_.previous_app_lock);
+        if (!state_.last_capture || state_.last_capture->app_name != job->app) return;
+        anchor = state_.last_capture->anchor;
+    }
+    std::lock_guard visible(state_.visible_lock);
+    if (state_.visible) return;
+    if (Status s = window_.show(); !s) return report("Failed to show window: ", s);
+    if (!anchor || !window_.place(*anchor)) report("Failed to center window: ", window_.center());
+    report("Failed to focus window: ", window_.focus());
+    state_.visible = true;
+    state_.typing_offered = true;
+    untaken_text_ = job->text;
+    report("Failed to emit paste_not_taken event: ", window_.emit(kPasteNotTakenEvent, Json{{"name", job->app}}));
 }
 
 void Panel::served(const std::shared_ptr<Insertion>& job) {

@@ -110,6 +110,10 @@ Result<AppChords> from_user(const Json& entry, AppChords base) {
         else if (*s == "primary") base.paste_from = Selection::Primary;
         else return error("`selection` is neither \"clipboard\" nor \"primary\"");
     }
+    if (auto t = entry.find("type"); t != entry.end()) {
+        if (!t->is_boolean()) return error("`type` is neither true nor false");
+        base.type_instead = t->get<bool>();
+    }
     return base;
 }
 

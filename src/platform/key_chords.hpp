@@ -42,11 +42,15 @@ struct AppChords {
     // A terminal: what is pasted goes to the program running in it, where a
     // line break is Enter unless that program asked for bracketed paste.
     bool terminal = false;
+    // The user's choice for an application that takes no paste (a remote
+    // desktop, a page that cancels paste): the answer is typed key by key.
+    bool type_instead = false;
 };
 
 // The user's chords: an object from application name (as the window list
 // names it, compared without case) to a paste chord text, or to
-// {"paste": "...", "copy": "..." or null, "selection": "clipboard"|"primary"}.
+// {"paste": "...", "copy": "..." or null, "selection": "clipboard"|"primary",
+// "type": true|false}.
 // A copy chord is ctrl+c, ctrl+shift+c or ctrl+Insert; a paste chord ctrl+v,
 // ctrl+shift+v or shift+Insert; nothing else is ever sent.
 //

@@ -3,6 +3,7 @@
 
 #include "base/result.hpp"
 #include "platform/key_chords.hpp"
+#include "platform/typed_text.hpp"
 
 namespace orvik::platform {
 
@@ -17,6 +18,17 @@ public:
     // key, say): a chord sent meanwhile would mix with it. Callers wait for
     // the release on timers; `post_chord` itself waits only as a last resort.
     virtual bool keys_held() = 0;
+
+    // Typing, for applications that take no paste. Whether this keyboard can
+    // type any character at all; where not, `type_character` answers
+    // kTypingUnavailable.
+    virtual bool can_type() { return false; }
+    // Types one character ('\n' is Return, '\t' Tab) with the key of the active
+    // layout that makes it, else with a spare key lent that character.
+    virtual Status type_character(char32_t) { return error(std::string(kTypingUnavailable)); }
+    // Gives the spare keys back, empty as they were, once the application has
+    // read the keys typed with them.
+    virtual void end_typing() {}
 };
 
 }  // namespace orvik::platform

@@ -3,6 +3,7 @@
 // event broadcast.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -34,6 +35,14 @@ public:
     virtual Status change_global_shortcut(const Shortcut&) {
         return Error{"the shortcut cannot be changed here"};
     }
+    // Another system-wide shortcut beside the summon one (a preset's), taken as that one
+    // is and named by `id`: a later call for the same id moves it, the new keys taken
+    // before the old ones are let go; a refusal leaves the old keys.
+    virtual Status set_extra_shortcut(std::string_view /*id*/, const Shortcut&, std::function<void()> /*on_press*/) {
+        return Error{"Preset shortcuts are not available on this desktop yet"};
+    }
+    // Lets go of the keys of `id`, if it holds any.
+    virtual void release_extra_shortcut(std::string_view /*id*/) {}
 };
 
 }  // namespace orvik::shell

@@ -5,6 +5,8 @@
 #include "base/handle.hpp"
 
 #include <array>
+#include <cstdio>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -16,6 +18,14 @@ using Keymap = std::array<char, 32>;
 using ModifierMap = Handle<XModifierKeymap, XFreeModifiermap>;
 
 bool is_down(const Keymap& keys, unsigned code) { return keys[code / 8] & (1 << (code % 8)); }
+
+// Latin-1 characters are their own keysyms; the rest of Unicode sits at 0x01000000 + the code point.
+KeySym keysym_for(char32_t c) {
+    if (c == '\n') return XK_Return;
+    if (c == '\t') return XK_Tab;
+    if ((c >= 0x20 && c <= 0x7E) || (c >= 0xA0 && c <= 0xFF)) return c;
+    return 0x01000000 | c;
+}
 
 // The keycodes bound to any modifier (Shift, Lock, Control, Mod1..Mod5).
 std::array<bool, 256> modifier_keycodes(Display* d) {
@@ -112,6 +122,40 @@ Status XTestKeyboard::post_chord(const KeyChord& chord) {
     if (!key_up || !mods_up) return error("Failed to create key up event");
     if (int code = trap.sync_and_check()) return error("Failed to post key event: " + x11_error_text(d, code));
     return {};
+}
+
+Status XTestKeyboard::type_character(char32_t c) {
+    if (!can_type()) return error(std::string(kTypingUnavailable));
+    Display* d = conn_->display();
+    if (!typing_) {
+        // Modifiers the user holds would turn the characters into shortcuts.
+        release_held_modifiers({});
+        typing_ = std::make_unique<X11TypingKeys>(d);
+    }
+    const TypingKey key = typing_->key_for(keysym_for(c));
+    if (!key.code) return error("No key is free to type the character U+" + [c] {
+        char hex[9];
+        std::snprintf(hex, sizeof hex, "%04X", static_cast<unsigned>(c));
+        return std::string(hex);
+    }());
+    const KeyCode shift = XKeysymToKeycode(d, XK_Shift_L);
+    if (key.shift && !shift) return error("Failed to create key down event");
+    X11ErrorTrap trap(*conn_);
+    bool ok = true;
+    if (key.shift) ok = XTestFakeKeyEvent(d, shift, True, CurrentTime);
+    ok = ok && XTestFakeKeyEvent(d, key.code, True, CurrentTime);
+    ok = XTestFakeKeyEvent(d, key.code, False, CurrentTime) && ok;
+    if (key.shift) ok = XTestFakeKeyEvent(d, shift, False, CurrentTime) && ok;
+    if (!ok) return error("Failed to create key down event");
+    if (int code = trap.sync_and_check()) return error("Failed to post key event: " + x11_error_text(d, code));
+    return {};
+}
+
+void XTestKeyboard::end_typing() {
+    if (!typing_) return;
+    typing_->give_back();
+    typing_.reset();
+    XSync(conn_->display(), False);
 }
 
 }  // namespace orvik::platform::linux_x11

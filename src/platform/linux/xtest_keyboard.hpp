@@ -9,6 +9,7 @@
 
 #include "platform/keyboard.hpp"
 #include "platform/linux/x11_connection.hpp"
+#include "platform/linux/x11_typing_keys.hpp"
 
 namespace orvik::platform::linux_x11 {
 
@@ -21,6 +22,9 @@ public:
                            std::chrono::milliseconds release_wait = std::chrono::milliseconds(500));
     Status post_chord(const KeyChord& chord) override;
     bool keys_held() override;
+    bool can_type() override { return conn_ && have_xtest_; }
+    Status type_character(char32_t c) override;
+    void end_typing() override;
 
 private:
     void wait_for_key_release();
@@ -29,6 +33,8 @@ private:
     std::shared_ptr<X11Connection> conn_;
     std::chrono::milliseconds release_wait_;
     bool have_xtest_ = false;
+    // From the first character typed until `end_typing`.
+    std::unique_ptr<X11TypingKeys> typing_;
 };
 
 }  // namespace orvik::platform::linux_x11

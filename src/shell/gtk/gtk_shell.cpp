@@ -20,6 +20,7 @@ GtkShell::GtkShell(ShellConfig config, const CommandTable& commands)
     : config_(std::move(config)), bridge_(commands, *this) {}
 
 GtkShell::~GtkShell() {
+    extra_shortcuts_.clear();
     shortcut_.reset();
     for (auto& [token, source] : timers_) g_source_remove(source);
     windows_.clear();
@@ -150,6 +151,22 @@ Status GtkShell::change_global_shortcut(const shell::Shortcut& shortcut) {
         return Error{"On this desktop the shortcut is set in the desktop's keyboard settings: bind a key to "
                      "`orvik-ai --trigger` there"};
     return shortcut_->change(shortcut);
+}
+
+Status GtkShell::set_extra_shortcut(std::string_view id, const shell::Shortcut& shortcut, std::function<void()> on_press) {
+    if (config_.register_shortcut || !shortcut_) return shell::AppHandle::set_extra_shortcut(id, shortcut, nullptr);
+    if (auto it = extra_shortcuts_.find(id); it != extra_shortcuts_.end()) return it->second->change(shortcut);
+    auto grab = std::make_unique<X11GlobalShortcut>();
+    Status s = grab->grab(shortcut, [on_press = std::move(on_press)](const shell::ShortcutEvent& e) {
+        if (e.state == shell::KeyState::Pressed) on_press();
+    });
+    if (!s) return s;
+    extra_shortcuts_.emplace(std::string(id), std::move(grab));
+    return {};
+}
+
+void GtkShell::release_extra_shortcut(std::string_view id) {
+    if (auto it = extra_shortcuts_.find(id); it != extra_shortcuts_.end()) extra_shortcuts_.erase(it);
 }
 
 shell::Scheduler::Token GtkShell::schedule(std::chrono::milliseconds delay, std::function<void()> fn) {

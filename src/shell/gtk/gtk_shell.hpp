@@ -57,6 +57,9 @@ public:
     Status set_window_event_handler(std::string_view label, shell::WindowEventHandler handler) override;
     Status register_global_shortcut(const shell::Shortcut& shortcut, shell::ShortcutHandler handler) override;
     Status change_global_shortcut(const shell::Shortcut& shortcut) override;
+    Status set_extra_shortcut(std::string_view id, const shell::Shortcut& shortcut,
+                              std::function<void()> on_press) override;
+    void release_extra_shortcut(std::string_view id) override;
     // Scheduler
     Token schedule(std::chrono::milliseconds delay, std::function<void()> fn) override;
     void cancel(Token token) override;
@@ -81,6 +84,7 @@ private:
     std::map<Token, guint> timers_;
     Token next_token_ = 1;
     std::unique_ptr<X11GlobalShortcut> shortcut_;
+    std::map<std::string, std::unique_ptr<X11GlobalShortcut>, std::less<>> extra_shortcuts_;
     shell::ActivationPolicy policy_ = shell::ActivationPolicy::Regular;
     int exit_code_ = 0;
     std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();

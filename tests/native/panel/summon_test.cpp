@@ -285,5 +285,24 @@ TEST_F(Summon, WindowManagerCloseIsRefusedAndTakesTheHidePathSoTheNextPressShows
     EXPECT_EQ(app.event_names(), Entries{"app_focused"});
 }
 
+TEST_F(Summon, APresetShortcutCapturesShowsAtTheSelectionThenRunsThePreset) {
+    journal.clear();
+    ::testing::internal::CaptureStderr();
+    panel.run_preset("7", false);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(shell_steps(), (Entries{"main.show", "main.monitor_at", "main.outer_size", "main.set_position(300, 395)",
+                                      "main.set_focus", "emit app_focused", "emit run_preset"}));
+    EXPECT_EQ(app.events.back().payload, (Json{{"id", "7"}, {"mode", "insert"}}));
+    EXPECT_EQ(app.events.front().payload["selected_text"], "hi");
+
+    // Pressed again over the panel: no new capture, the preset runs on what it shows.
+    journal.clear();
+    const long calls = sim.calls;
+    panel.run_preset("8", true);
+    EXPECT_EQ(shell_steps(), (Entries{"emit run_preset"}));
+    EXPECT_EQ(sim.calls, calls);
+    EXPECT_EQ(app.events.back().payload, (Json{{"id", "8"}, {"mode", "quick-question"}}));
+}
+
 }  // namespace
 }  // namespace orvik

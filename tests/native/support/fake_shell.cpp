@@ -1,5 +1,7 @@
 #include "support/fake_shell.hpp"
 
+#include "shell/shortcut_text.hpp"
+
 #include <fmt/format.h>
 
 namespace orvik::testing {
@@ -183,6 +185,30 @@ std::vector<std::string> FakeApp::event_names() const {
     std::vector<std::string> names;
     for (const Event& e : events) names.push_back(e.name);
     return names;
+}
+
+Status FakeApp::change_global_shortcut(const shell::Shortcut& shortcut) {
+    if (held_elsewhere.count(shell::shortcut_text(shortcut)))
+        return error("the shortcut " + shell::shortcut_text(shortcut) + " is already registered by another application");
+    summon_grab = shortcut;
+    return {};
+}
+
+Status FakeApp::set_extra_shortcut(std::string_view id, const shell::Shortcut& shortcut, std::function<void()> on_press) {
+    if (held_elsewhere.count(shell::shortcut_text(shortcut)))
+        return error("the shortcut " + shell::shortcut_text(shortcut) + " is already registered by another application");
+    journal_.add("grab " + std::string(id) + " " + shell::shortcut_text(shortcut));
+    auto it = extra_grabs.find(id);
+    if (it != extra_grabs.end()) it->second.keys = shortcut;
+    else extra_grabs.emplace(std::string(id), Grab{shortcut, std::move(on_press)});
+    return {};
+}
+
+void FakeApp::release_extra_shortcut(std::string_view id) {
+    if (auto it = extra_grabs.find(id); it != extra_grabs.end()) {
+        journal_.add("release " + std::string(id));
+        extra_grabs.erase(it);
+    }
 }
 
 }  // namespace orvik::testing

@@ -105,6 +105,19 @@ public:
     Status emit(std::string_view event, const Json& payload) override;
     Result<std::shared_ptr<shell::Store>> store(std::string_view file_name) override;
     Status set_activation_policy(shell::ActivationPolicy policy) override;
+    // Shortcuts as an X server grants them: keys in `held_elsewhere` (shortcut texts)
+    // belong to another client.
+    Status change_global_shortcut(const shell::Shortcut& shortcut) override;
+    Status set_extra_shortcut(std::string_view id, const shell::Shortcut& shortcut,
+                              std::function<void()> on_press) override;
+    void release_extra_shortcut(std::string_view id) override;
+    std::optional<shell::Shortcut> summon_grab;
+    struct Grab {
+        shell::Shortcut keys;
+        std::function<void()> on_press;
+    };
+    std::map<std::string, Grab, std::less<>> extra_grabs;
+    std::set<std::string> held_elsewhere;
 
     // The store behind a file name, made on first use.
     FakeStore& fake_store(const std::string& file_name);

@@ -154,6 +154,25 @@ Status SimDesktop::post_chord(const platform::KeyChord& chord) {
     return {};
 }
 
+Status SimDesktop::type_character(char32_t c) {
+    ++calls;
+    std::size_t so_far = 0;
+    for (const Typed& t : typed) so_far += t.text.size();
+    if (before_typing) before_typing(so_far);
+    SimApp* app = frontmost ? app_with_pid(frontmost->pid) : nullptr;
+    const std::string name = app ? app->name : std::string();
+    if (typed.empty() || typed.back().app != name) typed.push_back({name, {}});
+    typed.back().text.push_back(c);
+    note(c == '\n' ? std::string("type Return") : "type U+" + fmt::format("{:04X}", static_cast<unsigned>(c)));
+    return {};
+}
+
+void SimDesktop::end_typing() {
+    ++calls;
+    ++typing_ends;
+    note("end typing");
+}
+
 bool SimDesktop::keys_held() {
     ++calls;
     if (held_checks <= 0) return false;

@@ -105,6 +105,19 @@ public:
     // Counts down `held_checks`: the user lets go after that many checks.
     bool keys_held() override;
     int held_checks = 0;
+    // Typing: the characters go to the app in front (`typed`), journaled as "type C".
+    bool can_type() override { return typing_available; }
+    Status type_character(char32_t c) override;
+    void end_typing() override;
+    bool typing_available = true;
+    // Runs before each character is typed (the user moving elsewhere, say).
+    std::function<void(std::size_t typed_so_far)> before_typing;
+    struct Typed {
+        std::string app;
+        std::u32string text;
+    };
+    std::vector<Typed> typed;
+    int typing_ends = 0;
     // platform::Clipboard: callbacks run at once.
     void save(platform::Selection selection, SaveDone done) override;
     Status restore(platform::Selection selection, const platform::ClipboardContents& contents) override;

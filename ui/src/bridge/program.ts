@@ -104,6 +104,28 @@ export function onWindowHidden(handler: () => void): () => void {
   return listen("window_hidden", () => handler());
 }
 
+/** The panel shows again: the application it was summoned from took no paste of the answer. */
+export function onPasteNotTaken(handler: (app: string) => void): () => void {
+  return listen("paste_not_taken", (payload) => {
+    const name = (payload as { name?: unknown } | null)?.name;
+    handler(typeof name === "string" ? name : "");
+  });
+}
+
+/** A preset's shortcut was pressed: run it on what the panel shows, in this mode. */
+export interface RunPreset {
+  id: string;
+  mode: "insert" | "quick-question";
+}
+
+export function onRunPreset(handler: (run: RunPreset) => void): () => void {
+  return listen("run_preset", (payload) => {
+    const p = (payload ?? {}) as { id?: unknown; mode?: unknown };
+    if (typeof p.id !== "string") return;
+    handler({ id: p.id, mode: p.mode === "quick-question" ? "quick-question" : "insert" });
+  });
+}
+
 export function onRequestLogout(handler: () => void): () => void {
   return listen("request_logout", () => handler());
 }

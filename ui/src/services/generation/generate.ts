@@ -240,6 +240,11 @@ async function readAnswer(
 
 /** How the native layer's refusal to paste a multi-line answer into a terminal starts. */
 const TERMINAL_REFUSAL = "Not pasted into ";
+/**
+ * In the native layer's answer when the application never asked for the pasted text; the
+ * panel then shows again by itself, offering to type the answer there instead.
+ */
+const PASTE_NOT_TAKEN = " did not ask for the text after ";
 
 async function insertAnswer(answer: string, hooks: GenerationHooks): Promise<void> {
   let failure: unknown;
@@ -269,5 +274,6 @@ async function insertAnswer(answer: string, hooks: GenerationHooks): Promise<voi
     });
     return;
   }
+  if (message.includes(PASTE_NOT_TAKEN)) return;
   await hideWindow().catch(() => undefined);
 }

@@ -6,9 +6,37 @@ import { usePanelModel, usePanelState } from "./usePanelState";
 
 type OpenListener = (open: boolean) => void;
 
+/** After a paste the application did not take: type the answer there, now and from now on. */
+function TypeInsteadButton({ app }: { app: string }) {
+  const model = usePanelModel();
+  return (
+    <button
+      type="button"
+      data-type-instead
+      title={`Type answers into ${app} instead of pasting them, from now on`}
+      onClick={() => void model.typeInstead()}
+      className="shrink-0 rounded-md border border-border-primary px-2 py-0.5 text-xs text-text-primary hover:bg-bg-secondary"
+    >
+      {TYPE_INSTEAD}
+    </button>
+  );
+}
+
+export const TYPE_INSTEAD = "Always type here";
+
 function ErrorDisplay() {
-  const { error } = usePanelState(({ error }) => ({ error }));
+  const { error, typeOffer } = usePanelState(({ error, typeOffer }) => ({ error, typeOffer }));
   if (!error) return null;
+  if (typeOffer !== null) {
+    return (
+      <>
+        <span data-error className="min-w-0 truncate text-xs text-danger" title={error.message}>
+          {error.message}
+        </span>
+        <TypeInsteadButton app={typeOffer} />
+      </>
+    );
+  }
   if (error.type === "BILLING") {
     return (
       <button

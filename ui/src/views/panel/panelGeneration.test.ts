@@ -5,7 +5,7 @@ import { errorReports } from "../../test/analyticsConfig";
 import { eventually, realDelay } from "../../test/eventually";
 import { customEvents } from "../../test/panelNative";
 import { gate, type ServiceAnswer } from "../../test/scriptedService";
-import { PASSWORD_FIELDS_LEFT_ALONE, STOPPED_NOTHING_INSERTED } from "./panelModel";
+import { PASSWORD_FIELDS_LEFT_ALONE, PRESET_GONE, STOPPED_NOTHING_INSERTED } from "./panelModel";
 import { CREDENTIAL, usePanelModelKit } from "./panelModel.testkit";
 
 const panel = usePanelModelKit();
@@ -247,6 +247,50 @@ describe("insert mode", () => {
     expect(panel.state().error).toEqual({ message: "Copied, not pasted: a terminal would run each line" });
   });
 
+  it("offers to type an answer the application took no paste of, stays, and types it on the click", async () => {
+    let failTyping = true;
+    await panel.start({
+      handlers: {
+        insert_text: () => {
+          // The native side shows the panel again and says why, then answers the error.
+          panel.native.dispatch("window_hidden", null);
+          panel.native.dispatch("paste_not_taken", { name: "remmina" });
+          throw new Error("remmina did not ask for the text after ctrl+v; nothing was pasted");
+        },
+        "insert.type_instead": () => {
+          if (failTyping) throw new Error("Typing into Remmina was not kept: keychords.json is not a JSON object");
+          return null;
+        },
+      },
+    });
+    panel.model.summon(INSERT);
+    panel.service.queue("/api/generate", { body: "the answer" });
+    await ask("write");
+    expect(panel.native.callsOf("clipboard.write_text")).toEqual([{ text: "the answer" }]);
+    expect(panel.native.callsOf("hide_window")).toEqual([]);
+    await eventually(() =>
+      expect(panel.state()).toMatchObject({
+        error: { message: "Copied: Remmina took no paste" },
+        typeOffer: "Remmina",
+      }),
+    );
+    await panel.model.typeInstead();
+    expect(panel.state()).toMatchObject({
+      error: { message: "Typing into Remmina was not kept: keychords.json is not a JSON object" },
+      typeOffer: null,
+    });
+    await panel.model.typeInstead();
+    expect(panel.native.callsOf("insert.type_instead")).toEqual([{}]);
+
+    panel.native.dispatch("paste_not_taken", { name: "remmina" });
+    await eventually(() => expect(panel.state().typeOffer).toBe("Remmina"));
+    failTyping = false;
+    await panel.model.typeInstead();
+    expect(panel.native.callsOf("insert.type_instead")).toEqual([{}, {}]);
+    panel.native.dispatch("window_hidden", null);
+    await eventually(() => expect(panel.state()).toMatchObject({ error: null, typeOffer: null }));
+  });
+
   it("reports a clipboard fallback that fails, and still hides the panel", async () => {
     await panel.start({
       handlers: {
@@ -288,6 +332,41 @@ describe("insert mode", () => {
     await eventually(() =>
       expect(errorReports(panel.analytics)).toEqual([{ name: "Error saving prompt history", message: "disk full" }]),
     );
+  });
+});
+
+describe("a preset's shortcut", () => {
+  it("runs the preset at once: inserted over an input, in the panel elsewhere or when so marked", async () => {
+    panel.service.fallback["/api/presets"] = { json: { presets: [{ id: 3, name: "Shout", prompt: "Make it loud" }] } };
+    await panel.start();
+    await eventually(() => expect(panel.model.presets.list).toHaveLength(1));
+    const cases = [
+      { summoned: INSERT, mode: "insert", expected: "insert", inserted: 1 },
+      { summoned: INSERT, mode: "quick-question", expected: "quick-question", inserted: 0 },
+      { summoned: QUICK, mode: "insert", expected: "quick-question", inserted: 0 },
+    ] as const;
+    for (const c of cases) {
+      panel.model.hide();
+      panel.model.summon(c.summoned);
+      panel.service.queue("/api/generate", { body: "LOUD" });
+      const before = panel.native.callsOf("insert_text").length;
+      await panel.model.runPreset({ id: "3", mode: c.mode });
+      const body = generateBodies().at(-1);
+      expect(body).toMatchObject({ prompt: "Make it loud", mode: c.expected });
+      expect(panel.native.callsOf("insert_text").length - before).toBe(c.inserted);
+    }
+    expect(generateBodies().at(-1).context.selectedText).toBe("sel");
+  });
+
+  it("says so when the preset is gone, after asking the service again", async () => {
+    await panel.start();
+    panel.model.summon(INSERT);
+    await realDelay(300);
+    const asked = panel.service.requestsTo("/api/presets").length;
+    await panel.model.runPreset({ id: "9", mode: "insert" });
+    expect(panel.service.requestsTo("/api/presets").length).toBe(asked + 1);
+    expect(panel.state().error).toEqual({ message: PRESET_GONE });
+    expect(generateBodies()).toEqual([]);
   });
 });
 

@@ -3,7 +3,16 @@
 // of their own. Views read snapshots through subscribe/getState.
 
 import { pageEvents } from "../../bridge/event";
-import { onAppFocused, onRequestLogout, onWindowHidden, type AppFocused } from "../../bridge/program";
+import { typeInstead } from "../../bridge/insert";
+import {
+  onAppFocused,
+  onPasteNotTaken,
+  onRequestLogout,
+  onRunPreset,
+  onWindowHidden,
+  type AppFocused,
+  type RunPreset,
+} from "../../bridge/program";
 import { trackEvent } from "../../services/analytics";
 import type { AppContext, ConversationEntry, Exchange, ShownError } from "../../services/generation/conversation";
 import { UNREACHABLE } from "../../services/generation/errorAnswer";
@@ -39,12 +48,22 @@ export interface PanelState extends SignInState, HistoryState {
   sendScreenshot: boolean;
   exchange: ShownExchange | null;
   conversation: ConversationEntry[];
+  /** The application that took no paste of the answer: the panel offers to type it there instead. */
+  typeOffer: string | null;
 }
 
 export const SUMMON_FOCUS_DELAY_MS = 100;
 
 /** Said over a password field, where the panel reads, inserts and shoots nothing. */
 export const PASSWORD_FIELDS_LEFT_ALONE = "Password fields are left alone";
+
+/** Said when the panel comes back because the application took no paste. */
+export function pasteNotTakenMessage(app: string): string {
+  return `Copied: ${app} took no paste`;
+}
+
+/** Said when a preset's shortcut names a preset the service no longer lists. */
+export const PRESET_GONE = "This shortcut's preset is no longer among your presets";
 
 /** Said when an insert was stopped before its answer was pasted. */
 export const STOPPED_NOTHING_INSERTED = "Stopped: nothing was inserted";
@@ -76,6 +95,7 @@ const initialState: PanelState = {
   unsentText: "",
   exchange: null,
   conversation: [],
+  typeOffer: null,
 };
 
 export class PanelModel {
@@ -150,6 +170,8 @@ export class PanelModel {
     const stops = [
       onAppFocused((event) => this.summon(event)),
       onWindowHidden(() => this.hide()),
+      onPasteNotTaken((app) => this.#offerTyping(app)),
+      onRunPreset((run) => void this.runPreset(run)),
       // Signed out in the settings window: the credential is already gone from the store.
       onRequestLogout(() => this.signIn.signedOutElsewhere()),
     ];
@@ -187,6 +209,7 @@ export class PanelModel {
       inputFocused,
       passwordField,
       mode: inputFocused ? "insert" : "quick-question",
+      typeOffer: null,
       ...(passwordField ? { error: { message: PASSWORD_FIELDS_LEFT_ALONE } } : {}),
     });
     void trackEvent("POPUP_OPENED", { app_name: event.name });
@@ -210,7 +233,25 @@ export class PanelModel {
       exchange: null,
       ...NOT_BROWSING,
       conversation: [],
+      typeOffer: null,
     });
+  }
+
+  #offerTyping(app: string): void {
+    const name = capitalizeFirst(app || this.#state.appContext?.name || "The application");
+    this.#set({ error: { message: pasteNotTakenMessage(name) }, typeOffer: name });
+  }
+
+  /** Types the answer the application took no paste of, and from now on types into it. */
+  async typeInstead(): Promise<void> {
+    if (this.#state.typeOffer === null) return;
+    this.#set({ typeOffer: null });
+    try {
+      await typeInstead();
+    } catch (error) {
+      // Refused before the panel stepped aside (the choice not kept, say): the panel says why.
+      this.#set({ error: { message: error instanceof Error ? error.message : String(error) } });
+    }
   }
 
   /** The user changed the box's text. */
@@ -240,6 +281,25 @@ export class PanelModel {
   applyPreset(id: string | number): void {
     const preset = this.presets.find(id);
     if (preset) this.edit(preset.prompt);
+  }
+
+  /** A preset's shortcut: the preset runs at once on what the summon captured. */
+  async runPreset({ id, mode }: RunPreset): Promise<void> {
+    if (this.#state.running || !this.#state.signedIn) return;
+    const find = () => this.presets.list.find((preset) => String(preset.id) === id);
+    let preset = find();
+    if (!preset) {
+      await this.presets.refresh();
+      preset = find();
+    }
+    if (!preset) {
+      this.#set({ error: { message: PRESET_GONE } });
+      return;
+    }
+    // Insert needs the text input the summon found; without one the answer shows in the panel.
+    this.#set({ mode: mode === "insert" && this.#state.inputFocused ? "insert" : "quick-question" });
+    this.edit(preset.prompt);
+    await this.generate();
   }
 
   refreshPresets(): Promise<void> {

@@ -9,6 +9,7 @@ import { useTheme } from "../../theme/ThemeContext";
 import type { ThemePreference } from "../../theme/preference";
 import { Dropdown, type DropdownEntry } from "../Dropdown";
 import { Row } from "./Row";
+import { PresetShortcuts } from "./PresetShortcuts";
 import { ShortcutSetting } from "./ShortcutRecorder";
 import { BADGE_CLASSES, badgeFor } from "./subscriptionBadge";
 import { useCloseKeys } from "./useCloseKeys";
@@ -131,6 +132,7 @@ export function SettingsView() {
         </Row>
         <hr className="border-border-primary/30" />
         <ShortcutSetting />
+        <PresetShortcuts />
         <hr className="border-border-primary/30" />
         <Row
           label="Invisible to Screen Share"
