@@ -18,11 +18,14 @@ import unittest
 KWIN = "/usr/bin/kwin_wayland"
 SOCKET = "wayland-orvik"
 PORTAL = "/usr/libexec/xdg-desktop-portal"
-PORTAL_KDE = "/usr/libexec/xdg-desktop-portal-kde"
+PORTAL_KDE = "/usr/lib/x86_64-linux-gnu/libexec/xdg-desktop-portal-kde"
 
 
 def _runs(binary):
-    r = subprocess.run([binary, "--help"], capture_output=True, text=True, timeout=30)
+    try:
+        r = subprocess.run([binary, "--help"], capture_output=True, text=True, timeout=30)
+    except PermissionError:  # the file capability refused
+        return False
     return r.returncode == 0
 
 
@@ -78,7 +81,11 @@ class KWin:
         else:
             raise AssertionError(f"kwin_wayland did not start: {open(self.log.name).read()[-3000:]}")
         if self.portal:
-            self._start_portal()
+            try:
+                self._start_portal()
+            except BaseException:
+                self.stop()
+                raise
         return self
 
     def _start_portal(self):
@@ -119,30 +126,15 @@ class KWin:
                           "buffer: workspace.activeClient.bufferGeometry} : null")
 
     def screenshot(self):
-        """The whole screen as (width, height, RGB rows), through KWin's ScreenShot2."""
-        import gi
-        gi.require_version("Gio", "2.0")
-        from gi.repository import Gio, GLib
-        bus = Gio.bus_get_sync(Gio.BusType.SESSION)
-        read, write = os.pipe()
-        fds = Gio.UnixFDList.new_from_array([write])
-        reply, _ = bus.call_with_unix_fd_list_sync(
-            "org.kde.KWin", "/org/kde/KWin/ScreenShot2", "org.kde.KWin.ScreenShot2", "CaptureScreen",
-            GLib.Variant("(sa{sv}h)", ("Virtual-0", {"native-resolution": GLib.Variant("b", True)}, 0)),
-            GLib.VariantType("(a{sv})"), Gio.DBusCallFlags.NONE, 10000, fds, None)
-        os.close(write)
-        with os.fdopen(read, "rb") as f:
-            data = f.read()
-        info = reply.unpack()[0]
-        w, h, stride = info["width"], info["height"], info["stride"]
-        # QImage's ARGB32 (premultiplied) or RGB32: B, G, R, A bytes on little-endian machines.
-        rows = []
-        for y in range(h):
-            row = data[y * stride:y * stride + w * 4]
-            rgb = bytearray(w * 3)
-            rgb[0::3], rgb[1::3], rgb[2::3] = row[2::4], row[1::4], row[0::4]
-            rows.append(bytes(rgb))
-        return w, h, rows
+        """The whole screen as (width, height, RGB rows), through KWin's ScreenShot2 (kwin_screenshot.py)."""
+        r = subprocess.run(["/usr/bin/python3", os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                                             "kwin_screenshot.py")],
+                           capture_output=True, timeout=30)
+        if r.returncode != 0:
+            raise AssertionError(f"KWin's screenshot failed: {r.stderr.decode(errors='replace')}")
+        header, _, data = r.stdout.partition(b"\n")
+        w, h = (int(v) for v in header.split())
+        return w, h, [data[y * w * 3:(y + 1) * w * 3] for y in range(h)]
 
     def save_png(self, path):
         w, h, rows = self.screenshot()
@@ -166,18 +158,24 @@ class KWin:
                  "org.kde.kwin.Scripting.loadScript", path, name)
         bus_call("--dest", "org.kde.KWin", "--object-path", "/Scripting", "--method", "org.kde.kwin.Scripting.start")
 
-    def invoke_shortcut(self, component, action):
-        """Fires a global shortcut as its keys would (kglobalaccel's own test hook)."""
-        path = bus_call("--dest", "org.kde.kglobalaccel", "--object-path", "/kglobalaccel", "--method",
-                        "org.kde.KGlobalAccel.getComponent", component)
-        if not path:
-            raise AssertionError(f"kglobalaccel knows no component {component}")
-        path = path.split("'")[1]
-        if bus_call("--dest", "org.kde.kglobalaccel", "--object-path", path, "--method",
-                    "org.kde.kglobalaccel.Component.invokeShortcut", action, "") is None:
-            raise AssertionError(f"kglobalaccel did not invoke {component}/{action}")
+    def key(self, chord):
+        """Presses and releases a chord ("ctrl+j", "h", "Escape") as a user would, on a keyboard
+        from the remote-desktop portal (portal_keys.py); KWin handles it as any key."""
+        if not getattr(self, "keys", None):
+            self.keys = subprocess.Popen(["/usr/bin/python3", os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                                                           "portal_keys.py")],
+                                         env=dict(os.environ, **self.env()), stdin=subprocess.PIPE,
+                                         stdout=subprocess.PIPE, text=True, bufsize=1)
+            self.procs.append(self.keys)
+            if self.keys.stdout.readline().strip() != "ready":
+                raise AssertionError("the remote-desktop portal gave the tests no keyboard")
+        self.keys.stdin.write(chord + "\n")
+        if self.keys.stdout.readline().strip() != "pressed":
+            raise AssertionError(f"the key {chord} was not pressed")
 
     def stop(self):
+        if getattr(self, "keys", None) and self.keys.stdin:
+            self.keys.stdin.close()
         for p in reversed(self.procs):
             if p.poll() is None:
                 p.terminate()

@@ -1,6 +1,7 @@
 """The real program on a headless KWin (KDE Plasma's compositor, Wayland, no
-X11): Ctrl+J, registered with kglobalaccel and fired through its own
-`invokeShortcut`, over a GTK 3 text view reaches the page with the app in
+X11): Ctrl+J, registered with kglobalaccel and pressed on a keyboard of the
+remote-desktop portal (kglobalaccel's `invokeShortcut` sends nothing in
+Plasma 5.27), over a GTK 3 text view reaches the page with the app in
 front as KWin's script tells it; the panel, a layer surface, shows 5 points
 above the selection (measured in KWin's screenshot); an answer is pasted
 through the remote-desktop portal's keyboard with the clipboard's every type
@@ -78,7 +79,7 @@ class OnKWin(unittest.TestCase):
         return target
 
     def summon(self):
-        self.kwin.invoke_shortcut("ai.orvik.desktop", "summon")
+        self.kwin.key("ctrl+j")
 
     def clipboard(self):
         """Every type on the clipboard with its bytes, read through data control (wl-paste)."""
@@ -113,12 +114,13 @@ class SummonAndPlacement(OnKWin):
         self.wait_events(["app_focused"])
         took = time.monotonic() - started
         payload = self.events("app_focused")[0]
+        print(f"\npayload {payload}, surface {surface}", file=sys.stderr)
         self.assertEqual(payload["pid"], target.pid)
         self.assertEqual(payload["name"], TARGET_ID)
         self.assertTrue(payload["window_id"])
         self.assertEqual(payload["selected_text"], "First")
         self.assertTrue(payload["is_input_focused"])
-        print(f"\n[figure] kglobalaccel press to app_focused on KWin: {took * 1000:.0f} ms", file=sys.stderr)
+        print(f"\n[figure] Ctrl+J press (portal) to app_focused on KWin: {took * 1000:.0f} ms", file=sys.stderr)
 
         # The selection on the screen: the window's surface plus its own coordinates.
         x, y, _, _ = (int(v) for v in target.command("rect").split())

@@ -98,10 +98,11 @@ Result<std::unique_ptr<KGlobalAccelSummonKey>> KGlobalAccelSummonKey::bind(std::
     std::unique_ptr<KGlobalAccelSummonKey> self(new KGlobalAccelSummonKey());
     self->bus_ = std::move(*bus);
     self->pressed_ = std::move(pressed);
-    // The signal comes from the component's object; its name is checked in the handler.
-    self->subscription_ = g_dbus_connection_signal_subscribe(
-        self->bus_.get(), kService, "org.kde.kglobalaccel.Component", "globalShortcutPressed", nullptr, nullptr,
-        G_DBUS_SIGNAL_FLAGS_NONE, &KGlobalAccelSummonKey::on_signal, self.get(), nullptr);
+    // Any interface: KWin 5.27's built-in service names the component's interface
+    // otherwise, and for a key sends only the release; the names are checked in the handler.
+    self->subscription_ = g_dbus_connection_signal_subscribe(self->bus_.get(), kService, nullptr, nullptr, nullptr,
+                                                             nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+                                                             &KGlobalAccelSummonKey::on_signal, self.get(), nullptr);
     return self;
 }
 
@@ -113,14 +114,20 @@ KGlobalAccelSummonKey::~KGlobalAccelSummonKey() {
         (void)call(bus_.get(), "setInactive", g_variant_new("(@as)", action_id()), nullptr);
 }
 
-void KGlobalAccelSummonKey::on_signal(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
-                                      GVariant* args, gpointer p) {
+void KGlobalAccelSummonKey::on_signal(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                                      const gchar* signal, GVariant* args, gpointer p) {
     auto* self = static_cast<KGlobalAccelSummonKey*>(p);
-    if (!g_variant_is_of_type(args, G_VARIANT_TYPE("(ssx)"))) return;
+    const bool press = g_strcmp0(signal, "globalShortcutPressed") == 0;
+    const bool release = g_strcmp0(signal, "globalShortcutReleased") == 0;
+    if ((!press && !release) || !g_variant_is_of_type(args, G_VARIANT_TYPE("(ssx)"))) return;
     const gchar *component = nullptr, *action = nullptr;
     gint64 when = 0;
     g_variant_get(args, "(&s&sx)", &component, &action, &when);
     if (g_strcmp0(component, kComponent) != 0 || g_strcmp0(action, kSummonAction) != 0) return;
+    // One summon per press: at the press where it is sent, else at the release.
+    const bool pressed_before = self->pressed_seen_;
+    self->pressed_seen_ = press;
+    if (release && pressed_before) return;
     try {
         self->pressed_();
     } catch (const std::exception& e) {

@@ -34,6 +34,7 @@ private:
     GRef<GDBusConnection> bus_;
     guint subscription_ = 0;
     std::function<void()> pressed_;
+    bool pressed_seen_ = false;
 };
 
 // Whether kglobalaccel answers on the session bus.

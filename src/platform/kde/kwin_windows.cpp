@@ -1,5 +1,7 @@
 #include "platform/kde/kwin_windows.hpp"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -167,6 +169,8 @@ void KWinWindows::method_call(GDBusConnection*, const gchar* sender, const gchar
 void KWinWindows::take_report(const std::string& json) {
     const Json parsed = Json::parse(json, nullptr, false);
     std::optional<KWinWindow> now = parse_window_report(parsed);
+    // KWin names our windows after the executable; the program's own name is what tells them apart.
+    if (now && now->pid == ::getpid()) now->resource_class = g_get_prgname() ? g_get_prgname() : "";
     const bool other = (now ? now->uuid : std::string()) != (active_ ? active_->uuid : std::string());
     if (now && !now->uuid.empty()) number_of(now->uuid);
     active_ = std::move(now);
