@@ -6,6 +6,7 @@
 #include "main/desktop_backend.hpp"
 #include "main/wayland_desktop.hpp"
 #include "platform/kde/kwin_windows.hpp"
+#include "platform/linux/atspi_active_window.hpp"
 #include "platform/linux/linux_desktop.hpp"
 #include "platform/sway/surface_origin_accessibility.hpp"
 #include "platform/sway/sway_activator.hpp"
@@ -75,8 +76,13 @@ public:
               .permission_hooks = consent_by_dialog(),
               .scale_factor = gtk::gdk_screen_scale,
               .no_x11_reason = "not available on Wayland yet (X11 only so far)",
-              .workspace = !sway_socket.empty() ? static_cast<platform::Workspace*>(&sway_workspace_) : kwin_.get(),
-              .windows = !sway_socket.empty() ? static_cast<platform::WindowList*>(&sway_windows_) : kwin_.get()}) {
+              // Elsewhere (GNOME) only the accessibility tree says which app is in front.
+              .workspace = !sway_socket.empty() ? static_cast<platform::Workspace*>(&sway_workspace_)
+                           : kwin_               ? static_cast<platform::Workspace*>(kwin_.get())
+                                                 : &atspi_front_,
+              .windows = !sway_socket.empty() ? static_cast<platform::WindowList*>(&sway_windows_)
+                         : kwin_               ? static_cast<platform::WindowList*>(kwin_.get())
+                                               : &atspi_front_}) {
         const platform::Desktop& d = linux_.desktop();
         platform::Accessibility* accessibility = &d.accessibility;
         // The selection's extents come window-relative: moved by the window's place on the screen.
@@ -153,6 +159,7 @@ private:
     platform::sway::SwayWindowList sway_windows_{""};
     platform::sway::SwayActivator sway_activator_{""};
     std::unique_ptr<platform::kde::KWinWindows> kwin_;
+    platform::linux_atspi::AtspiActiveWindow atspi_front_;
     platform::linux_x11::LinuxDesktop linux_;
     std::optional<platform::sway::SurfaceOriginAccessibility> moved_;
     std::unique_ptr<platform::wayland::WaylandConnection> wayland_;

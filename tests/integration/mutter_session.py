@@ -31,15 +31,17 @@ class Mutter:
                 raise AssertionError(f"mutter did not start: {open(self.log.name).read()[-3000:]}")
             time.sleep(0.2)
         # Its monitor's window gets the X keyboard, which mutter hands to the focused Wayland client.
-        for _ in range(50):
-            out = subprocess.run(["xdotool", "search", "--name", "^mutter$"], capture_output=True, text=True).stdout
-            if out.split():
-                self.window = out.split()[0]
+        for _ in range(100):
+            tree = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True).stdout
+            found = [line.split()[0] for line in tree.splitlines() if '"mutter"' in line]
+            if found:
+                self.window = found[0]
                 subprocess.run(["xdotool", "windowfocus", "--sync", self.window], capture_output=True, timeout=10)
                 break
             time.sleep(0.2)
         else:
-            raise AssertionError("mutter's window did not show")
+            self.stop()
+            raise AssertionError(f"mutter's window did not show: {open(self.log.name).read()[-3000:]}")
         time.sleep(1)
         return self
 
