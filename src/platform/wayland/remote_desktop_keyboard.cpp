@@ -17,6 +17,7 @@ constexpr guint32 kKeyboard = 1;
 constexpr guint32 kPersistUntilRevoked = 2;
 // A portal call may wait on the user's answer in a dialog.
 constexpr int kCallTimeoutMs = 5000;
+constexpr int kKeyTimeoutMs = 500;
 
 std::string read_token(const std::string& file) {
     std::ifstream in(file);
@@ -200,17 +201,26 @@ Status RemoteDesktopKeyboard::post_chord(const KeyChord& chord) {
     if (chord.super) keys.push_back(XKB_KEY_Super_L);
     // A letter as its lower-case keysym: Shift is a key of the chord of its own.
     keys.push_back(xkb_keysym_to_lower(key));
-    auto send = [this](xkb_keysym_t sym, guint32 state) {
+    // One after the other, each answered first: the portal handles calls on their own,
+    // and a release overtaking its press would type nothing.
+    auto send = [this](xkb_keysym_t sym, guint32 state) -> Status {
         GVariantBuilder none;
         g_variant_builder_init(&none, G_VARIANT_TYPE_VARDICT);
-        g_dbus_connection_call(bus_.get(), kPortal, kPortalPath, kRemoteDesktop, "NotifyKeyboardKeysym",
-                               g_variant_new("(o@a{sv}iu)", session_.c_str(), g_variant_builder_end(&none),
-                                             static_cast<gint32>(sym), state),
-                               nullptr, G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, nullptr, nullptr, nullptr);
+        GErrorPtr e;
+        GVariantPtr reply(g_dbus_connection_call_sync(
+            bus_.get(), kPortal, kPortalPath, kRemoteDesktop, "NotifyKeyboardKeysym",
+            g_variant_new("(o@a{sv}iu)", session_.c_str(), g_variant_builder_end(&none), static_cast<gint32>(sym),
+                          state),
+            nullptr, G_DBUS_CALL_FLAGS_NONE, kKeyTimeoutMs, nullptr, e.out()));
+        if (!reply) return error(std::string("the remote-desktop portal refused a key: ") + (e ? e->message : ""));
+        return {};
     };
-    for (xkb_keysym_t k : keys) send(k, 1);
-    for (auto k = keys.rbegin(); k != keys.rend(); ++k) send(*k, 0);
-    g_dbus_connection_flush_sync(bus_.get(), nullptr, nullptr);
+    Status sent;
+    for (xkb_keysym_t k : keys)
+        if (sent) sent = send(k, 1);
+    // Whatever went down comes up again, even after a failure.
+    for (auto k = keys.rbegin(); k != keys.rend(); ++k) (void)send(*k, 0);
+    if (!sent) return sent;
     return {};
 }
 
