@@ -10,6 +10,7 @@ back."""
 import json
 import os
 import shutil
+import subprocess
 import sys
 import tempfile
 import time
@@ -83,7 +84,6 @@ class OnKWin(unittest.TestCase):
 
     def clipboard(self):
         """Every type on the clipboard with its bytes, read through data control (wl-paste)."""
-        import subprocess
         env = dict(os.environ, **self.kwin.env())
         listed = subprocess.run(["wl-paste", "--list-types"], env=env, capture_output=True, text=True, timeout=10)
         if listed.returncode != 0:
@@ -114,7 +114,6 @@ class SummonAndPlacement(OnKWin):
         self.wait_events(["app_focused"])
         took = time.monotonic() - started
         payload = self.events("app_focused")[0]
-        print(f"\npayload {payload}, surface {surface}", file=sys.stderr)
         self.assertEqual(payload["pid"], target.pid)
         self.assertEqual(payload["name"], TARGET_ID)
         self.assertTrue(payload["window_id"])
@@ -137,8 +136,7 @@ class SummonAndPlacement(OnKWin):
                          f"the panel's left edge at the selection's, its bottom 5 points above it: {box}")
 
         # The command line toggles as the key does: the shown panel hides.
-        r = __import__("subprocess").run([h.BINARY, "--trigger"], env=self.app.env, capture_output=True, text=True,
-                                         timeout=30)
+        r = subprocess.run([h.BINARY, "--trigger"], env=self.app.env, capture_output=True, text=True, timeout=30)
         self.assertEqual(r.returncode, 0, r.stderr)
         self.wait_events(["app_focused", "window_hidden"])
 
