@@ -30,6 +30,12 @@ struct AppFacilities {
     std::function<void(int code)> exit;
     // Answers only when the new process could not be started.
     std::function<Status()> relaunch;
+    // How the summon key and the panel work on this desktop, for the pages to say:
+    // {"desktop", "summon" (how Ctrl+J is set up), "canAddShortcut", "placement" (why
+    // the panel is not at the caret, where it is not)}.
+    std::function<Json()> desktop_setup;
+    // Adds Ctrl+J to the desktop's own shortcuts (GNOME's custom shortcuts).
+    std::function<Status()> add_summon_shortcut;
 };
 
 // The credential's accesses wait on the credential store, so these answer
@@ -45,6 +51,8 @@ void open_url(const AppFacilities& app, CommandContext& ctx, std::string url, Re
 void exit_process(const AppFacilities& app, double code, Reply reply);
 void ask_dialog(const AppFacilities& app, CommandContext& ctx, std::string title, std::string message,
                 std::optional<std::string> kind, std::string ok_label, std::string cancel_label, Reply reply);
+// Writes the user's desktop settings only right after their click or key press.
+Status add_summon_shortcut(const AppFacilities& app, CommandContext& ctx);
 // Sends one of the few events a page may send to every window.
 Status broadcast_page_event(CommandContext& ctx, std::string name);
 

@@ -96,6 +96,8 @@ void add_app_facilities(CommandTable& t, AppFacilities app) {
     t.add("window.content_protection_supported", [a] { return a->content_protection_supported; });
     t.add("process.exit", [a](double code, Reply reply) { exit_process(*a, code, std::move(reply)); }, "code");
     t.add("process.relaunch", [a] { return a->relaunch(); });
+    t.add("desktop.setup", [a] { return a->desktop_setup ? a->desktop_setup() : Json::object(); });
+    t.add("desktop.add_summon_shortcut", [a](CommandContext& c) { return add_summon_shortcut(*a, c); });
 }
 
 void add_http_commands(CommandTable& t, shell::HttpFacility& http) {

@@ -24,6 +24,9 @@ public:
     virtual Result<std::function<Result<std::string>()>> window_screenshot(const std::string& window_id) = 0;
     // What this desktop lacks, as the user would name it ("window screenshots").
     virtual std::vector<std::string> missing_facilities() const { return {}; }
+    // Runs `activated` when the desktop activates another window, where it
+    // tells (the panel, a layer surface there, keeps the keyboard meanwhile).
+    virtual void watch_activation(std::function<void()> activated) { (void)activated; }
 };
 
 // `wayland`: the program runs on a Wayland display (the X11 services stay

@@ -4,16 +4,21 @@
 
 #include "base/try.hpp"
 #include "main/desktop_backend.hpp"
+#include "main/wayland_desktop.hpp"
+#include "platform/kde/kwin_windows.hpp"
+#include "platform/linux/atspi_active_window.hpp"
 #include "platform/linux/linux_desktop.hpp"
 #include "platform/sway/surface_origin_accessibility.hpp"
 #include "platform/sway/sway_activator.hpp"
 #include "platform/sway/sway_frontmost.hpp"
 #include "platform/wayland/data_control_clipboard.hpp"
+#include "platform/wayland/remote_desktop_keyboard.hpp"
 #include "platform/wayland/virtual_keyboard.hpp"
 #include "platform/wayland/wayland_connection.hpp"
 #include "platform/wayland/wayland_window_screenshots.hpp"
 #include "platform/wayland/wlr_screencopy.hpp"
 #include "shell/gtk/gdk_screen_scale.hpp"
+#include "base/stderr_line.hpp"
 #include "shell/gtk/gtk_dialog.hpp"
 
 namespace orvik {
@@ -31,6 +36,14 @@ Result<unsigned long> parse_window_id(const std::string& text) {
     if (ec != std::errc() || end != text.data() + text.size() || text.empty() || id == 0)
         return error("Invalid window id: " + text);
     return id;
+}
+
+// Null, said once, when KWin does not tell us its windows.
+std::unique_ptr<platform::kde::KWinWindows> start_kwin() {
+    auto started = platform::kde::KWinWindows::start();
+    if (started) return std::move(*started);
+    stderr_line("Unavailable on this desktop: ", "the app in front and its windows (" + started.error() + ")");
+    return nullptr;
 }
 
 platform::linux_x11::PermissionHooks consent_by_dialog() {
@@ -51,26 +64,41 @@ public:
                                                           .scale_factor = gtk::gdk_screen_scale}) {}
     // On Wayland: the clipboard through data control and keys through a
     // virtual keyboard where the compositor offers them; on Sway the app in
-    // front, the windows and activation over its IPC.
-    LinuxBackend(const std::filesystem::path& data_dir, const std::string& sway_socket)
+    // front, the windows and activation over its IPC; on KDE Plasma through
+    // KWin scripts, with keys through the remote-desktop portal.
+    LinuxBackend(const std::filesystem::path& data_dir, WaylandDesktop kind, const std::string& sway_socket)
         : sway_workspace_(sway_socket),
           sway_windows_(sway_socket),
           sway_activator_(sway_socket),
+          kwin_(kind == WaylandDesktop::Kde ? start_kwin() : nullptr),
           linux_(platform::linux_x11::LinuxDesktopOptions{
               .data_folder = data_dir.string(),
               .permission_hooks = consent_by_dialog(),
               .scale_factor = gtk::gdk_screen_scale,
               .no_x11_reason = "not available on Wayland yet (X11 only so far)",
-              .workspace = sway_socket.empty() ? nullptr : &sway_workspace_,
-              .windows = sway_socket.empty() ? nullptr : &sway_windows_}) {
+              // Elsewhere (GNOME) only the accessibility tree says which app is in front.
+              .workspace = !sway_socket.empty() ? static_cast<platform::Workspace*>(&sway_workspace_)
+                           : kwin_               ? static_cast<platform::Workspace*>(kwin_.get())
+                                                 : &atspi_front_,
+              .windows = !sway_socket.empty() ? static_cast<platform::WindowList*>(&sway_windows_)
+                         : kwin_               ? static_cast<platform::WindowList*>(kwin_.get())
+                                               : &atspi_front_}) {
         const platform::Desktop& d = linux_.desktop();
         platform::Accessibility* accessibility = &d.accessibility;
+        // The selection's extents come window-relative: moved by the window's place on the screen.
         if (!sway_socket.empty()) {
-            // The selection's extents come window-relative: moved by the window's place in Sway's layout.
             moved_.emplace(
                 linux_.accessibility(), [this](std::int32_t pid) { return sway_workspace_.surface_origin(pid); },
                 [this] {
                     auto front = sway_workspace_.frontmost_application();
+                    return front ? front->pid : 0;
+                });
+            accessibility = &*moved_;
+        } else if (kwin_) {
+            moved_.emplace(
+                linux_.accessibility(), [this](std::int32_t pid) { return kwin_->surface_origin(pid); },
+                [this] {
+                    auto front = kwin_->frontmost_application();
                     return front ? front->pid : 0;
                 });
             accessibility = &*moved_;
@@ -84,18 +112,39 @@ public:
                 });
             screencopy_ = platform::wayland::WlrScreencopy::create(*wayland_);
         }
+        // KWin gives clients no virtual keyboard: the portal's, asked for once at start.
+        if (kwin_ && !keyboard_) {
+            portal_keyboard_ = std::make_unique<platform::wayland::RemoteDesktopKeyboard>(
+                (data_dir / "remote-desktop-token").string());
+            portal_keyboard_->start([](Status s) {
+                if (!s)
+                    stderr_line("Unavailable on this desktop: ",
+                                "pasting answers into the app (" + s.error() +
+                                    "); an answer in Insert mode is left on the clipboard instead.");
+            });
+        }
         std::function<std::optional<platform::Rect>(std::int64_t)> window_rect;
         if (!sway_socket.empty())
             window_rect = [this](std::int64_t con_id) { return sway_workspace_.window_surface(con_id); };
         wayland_screenshots_.emplace(screencopy_.get(), std::move(window_rect), data_dir.string());
-        // Insertion gives the focus back and checks it over Sway's IPC.
-        if (sway_socket.empty() || !keyboard_ || !clipboard_) missing_.push_back("inserting answers into the app");
+        platform::Keyboard* keyboard = keyboard_ ? static_cast<platform::Keyboard*>(keyboard_.get())
+                                       : portal_keyboard_ ? portal_keyboard_.get() : &d.keyboard;
+        const bool knows_windows = !sway_socket.empty() || kwin_;
+        // Insertion gives the focus back and checks it through the compositor.
+        if (!knows_windows || (!keyboard_ && !portal_keyboard_) || !clipboard_)
+            missing_.push_back("inserting answers into the app");
         if (sway_socket.empty() || !screencopy_) missing_.push_back("window screenshots");
-        if (sway_socket.empty()) missing_.push_back("placing the panel at the selection");
-        wayland_desktop_.emplace(platform::Desktop{
-            d.windows, d.workspace, *accessibility, d.pointer, keyboard_ ? *keyboard_ : d.keyboard,
-            clipboard_ ? *clipboard_ : d.clipboard, d.processes,
-            sway_socket.empty() ? d.activator : sway_activator_, d.permissions, d.clock});
+        if (!knows_windows) missing_.push_back("placing the panel at the selection");
+        platform::AppActivator& activator =
+            !sway_socket.empty() ? static_cast<platform::AppActivator&>(sway_activator_)
+            : kwin_              ? static_cast<platform::AppActivator&>(*kwin_)
+                                 : d.activator;
+        wayland_desktop_.emplace(platform::Desktop{d.windows, d.workspace, *accessibility, d.pointer, *keyboard,
+                                                   clipboard_ ? *clipboard_ : d.clipboard, d.processes, activator,
+                                                   d.permissions, d.clock});
+    }
+    void watch_activation(std::function<void()> activated) override {
+        if (kwin_) kwin_->on_activated(std::move(activated));
     }
     std::vector<std::string> missing_facilities() const override { return missing_; }
     platform::Desktop& desktop() override { return wayland_desktop_ ? *wayland_desktop_ : linux_.desktop(); }
@@ -109,11 +158,14 @@ private:
     platform::sway::SwayWorkspace sway_workspace_{""};
     platform::sway::SwayWindowList sway_windows_{""};
     platform::sway::SwayActivator sway_activator_{""};
+    std::unique_ptr<platform::kde::KWinWindows> kwin_;
+    platform::linux_atspi::AtspiActiveWindow atspi_front_;
     platform::linux_x11::LinuxDesktop linux_;
     std::optional<platform::sway::SurfaceOriginAccessibility> moved_;
     std::unique_ptr<platform::wayland::WaylandConnection> wayland_;
     std::unique_ptr<platform::wayland::DataControlClipboard> clipboard_;
     std::unique_ptr<platform::wayland::VirtualKeyboard> keyboard_;
+    std::unique_ptr<platform::wayland::RemoteDesktopKeyboard> portal_keyboard_;
     std::unique_ptr<platform::wayland::WlrScreencopy> screencopy_;
     std::optional<platform::wayland::WaylandWindowScreenshots> wayland_screenshots_;
     std::optional<platform::Desktop> wayland_desktop_;
@@ -124,8 +176,10 @@ private:
 
 std::unique_ptr<DesktopBackend> make_desktop_backend(const std::filesystem::path& data_dir, bool wayland) {
     if (!wayland) return std::make_unique<LinuxBackend>(data_dir);
+    const WaylandDesktop kind = current_wayland_desktop();
     const char* sway = std::getenv("SWAYSOCK");
-    return std::make_unique<LinuxBackend>(data_dir, sway ? sway : "");
+    return std::make_unique<LinuxBackend>(data_dir, kind,
+                                          kind == WaylandDesktop::Sway && sway ? std::string(sway) : std::string());
 }
 
 }  // namespace orvik

@@ -24,6 +24,8 @@
 #include "main/program_location.hpp"
 #include "main/startup_hook.hpp"
 #include "main/user_key_chords.hpp"
+#include "main/wayland_desktop.hpp"
+#include "main/wayland_setup.hpp"
 #include "main/wayland_summon_key.hpp"
 #include "platform/sway/sway_focus_watch.hpp"
 #include "panel/panel.hpp"
@@ -113,6 +115,8 @@ int main(int argc, char** argv) {
     linux_shell::reap_inherited_children();
     const bool wayland = gtk::opened_display_backend() == gtk::DisplayBackend::Wayland;
     WaylandSummonKey wayland_key;
+    const WaylandSetup wayland_setup(wayland ? std::optional(current_wayland_desktop()) : std::nullopt,
+                                     where.entry_binary);
 
     const std::string app_id = build::kAppId;
     const std::filesystem::path data_dir = orvik::data_dir(app_id);
@@ -163,6 +167,8 @@ int main(int argc, char** argv) {
     if (const char* sway = std::getenv("SWAYSOCK"); wayland && sway && *sway)
         if (auto w = platform::sway::SwayFocusWatch::start(sway, [&panel] { panel.on_focus_lost(); }))
             focus_watch = std::move(*w);
+    // On KDE Plasma KWin says when another window becomes the active one.
+    backend->watch_activation([&panel] { panel.on_focus_lost(); });
     panel.set_user_chords([file = data_dir / kUserKeyChordsFile] { return read_user_key_chords(file); });
     panel.set_type_instead_recorder(
         [file = data_dir / kUserKeyChordsFile](const std::string& app) { return set_type_instead(file, app); });
@@ -219,7 +225,9 @@ int main(int argc, char** argv) {
                         shell.flush_stores();
                         shell.finish_credential_writes();
                         return linux_shell::relaunch_into(binary, own_argv);
-                    }},
+                    },
+                .desktop_setup = [&wayland_setup] { return wayland_setup.describe(); },
+                .add_summon_shortcut = wayland_setup.add_shortcut_function()},
         .http = http,
         .updater = updater,
         .tray = std::make_shared<gtk::AyatanaTray>(

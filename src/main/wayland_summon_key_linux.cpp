@@ -3,8 +3,11 @@
 #include <vector>
 
 #include "base/stderr_line.hpp"
+#include "main/wayland_desktop.hpp"
 #include "main/wayland_summon_key.hpp"
+#include "platform/kde/kglobalaccel_summon_key.hpp"
 #include "platform/sway/sway_summon_key.hpp"
+#include "shell/linux/gnome_custom_shortcut.hpp"
 
 namespace orvik {
 namespace {
@@ -20,23 +23,45 @@ std::string desktop_name() {
 
 struct WaylandSummonKey::Binding {
     std::unique_ptr<platform::sway::SwaySummonKey> sway;
+    std::unique_ptr<platform::kde::KGlobalAccelSummonKey> kde;
 };
 
 WaylandSummonKey::WaylandSummonKey() : binding_(std::make_unique<Binding>()) {}
 WaylandSummonKey::~WaylandSummonKey() = default;
 
 Status WaylandSummonKey::register_key(const shell::Shortcut& shortcut, shell::ShortcutHandler handler) {
+    auto press = [shortcut, handler = std::move(handler)] {
+        handler(shell::ShortcutEvent{shortcut, shell::KeyState::Pressed});
+        handler(shell::ShortcutEvent{shortcut, shell::KeyState::Released});
+    };
+    const WaylandDesktop desktop = current_wayland_desktop();
+    if (desktop == WaylandDesktop::Kde) {
+        auto bound = platform::kde::KGlobalAccelSummonKey::bind(press);
+        if (!bound) {
+            stderr_line(kUnavailable, "the Ctrl+J shortcut (" + bound.error() +
+                                          "). To summon Orvik AI, add a shortcut in System Settings → Shortcuts → "
+                                          "Add New → Command or Script, with the command `orvik-ai --trigger`.");
+            return {};
+        }
+        binding_->kde = std::move(*bound);
+        return {};
+    }
+    if (desktop == WaylandDesktop::Gnome) {
+        // GNOME runs `orvik-ai --trigger` for the key once its own shortcut says so.
+        if (linux_shell::GnomeCustomShortcut("").present()) return {};
+        stderr_line(kUnavailable, "the Ctrl+J shortcut: GNOME lets no app take a key itself. The welcome window "
+                                  "and Settings can add Ctrl+J to GNOME's keyboard shortcuts, or add a custom "
+                                  "shortcut yourself in Settings → Keyboard that runs `orvik-ai --trigger`.");
+        return {};
+    }
     const char* sway = std::getenv("SWAYSOCK");
-    if (!sway || !*sway) {
+    if (desktop != WaylandDesktop::Sway || !sway || !*sway) {
         stderr_line(kUnavailable, "the Ctrl+J shortcut is not built for " + desktop_name() +
                                       " yet. To summon Orvik AI, bind a key to `orvik-ai --trigger` in your "
                                       "desktop's keyboard settings.");
         return {};
     }
-    auto bound = platform::sway::SwaySummonKey::bind(sway, [shortcut, handler = std::move(handler)] {
-        handler(shell::ShortcutEvent{shortcut, shell::KeyState::Pressed});
-        handler(shell::ShortcutEvent{shortcut, shell::KeyState::Released});
-    });
+    auto bound = platform::sway::SwaySummonKey::bind(sway, press);
     if (!bound) {
         stderr_line(kUnavailable, "the Ctrl+J shortcut (" + bound.error() +
                                       "). To summon Orvik AI, add a binding to your Sway configuration, for example "
@@ -52,7 +77,15 @@ void report_wayland_limits(const std::vector<std::string>& missing) {
     std::string list;
     for (std::size_t i = 0; i < missing.size(); ++i)
         list += (i == 0 ? "" : i + 1 == missing.size() ? " and " : ", ") + missing[i];
-    stderr_line(kUnavailable, list + (missing.size() == 1 ? " is" : " are") + " not built for " + desktop_name() +
+    const char* verb = missing.size() == 1 ? " is" : " are";
+    if (current_wayland_desktop() == WaylandDesktop::Gnome) {
+        stderr_line(kUnavailable, list + verb +
+                                      " not possible on GNOME, which gives apps no way to place their windows, see "
+                                      "where another window is or give it the focus back; asking and reading answers "
+                                      "in the panel work, and an answer to insert is left on the clipboard.");
+        return;
+    }
+    stderr_line(kUnavailable, list + verb + " not built for " + desktop_name() +
                                   " yet (they work on X11 and Sway); asking and reading answers in the panel work.");
 }
 

@@ -21,6 +21,8 @@ TEXT = "First line of the target\nSecond line\n"
 def main():
     GLib.set_prgname(sys.argv[1] if len(sys.argv) > 1 else "OrvikWaylandTarget")
     window = Gtk.Window(title="Orvik Wayland target")
+    # Where the compositor does not tile it (KWin, mutter), a window of an editor's size.
+    window.set_default_size(900, 600)
     view = Gtk.TextView()
     # Room above the text for the panel, which shows above a selection where it fits.
     view.set_top_margin(300)

@@ -1,6 +1,7 @@
 #include "shell/gtk/gtk_shell_window.hpp"
 
 #include "base/int_range.hpp"
+#include "shell/gtk/display_backend.hpp"
 #include "shell/gtk/glib_guard.hpp"
 #include "shell/gtk/x11_user_time.hpp"
 
@@ -70,6 +71,10 @@ GtkShellWindow::GtkShellWindow(const shell::WindowSpec& spec, WebKitWebContext* 
     if (spec.centered) gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
     // Wayland lets no toplevel place or raise itself: a window kept above the others is a layer surface there.
     if (spec.always_on_top && !spec.decorations) layer_ = LayerSurface::attach(window_, label_.c_str());
+    // Without layer-shell (GNOME) no Wayland client may place itself: a modal window
+    // is one the compositor centres on the monitor in use.
+    if (spec.always_on_top && !spec.decorations && !layer_ && opened_display_backend() == DisplayBackend::Wayland)
+        gtk_window_set_modal(window_, TRUE);
     // A layer surface takes its content's natural size, not the default
     // size, and a web view's is next to nothing: it would never be seen.
     if (layer_) gtk_widget_set_size_request(GTK_WIDGET(window_), static_cast<int>(spec.width), static_cast<int>(spec.height));

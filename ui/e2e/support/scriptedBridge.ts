@@ -196,6 +196,8 @@ export function installScriptedBridge(script: BridgeScript): void {
     "updater.check": () => null,
     "autostart.is_enabled": () => true,
     "autostart.enable": () => null,
+    // An X11 desktop: the program takes Ctrl+J itself and places the panel.
+    "desktop.setup": () => ({ desktop: "x11", canAddShortcut: false }),
     "opener.open_url": () => null,
     "http.fetch": (args) => {
       const url = String(args.url);

@@ -17,3 +17,5 @@ export { tray } from "./tray";
 export type { TrayIconStyle, TrayMenuItem } from "./tray";
 export { processControl } from "./process";
 export { updater } from "./updater";
+export { desktopSetup } from "./desktop";
+export type { DesktopSetup } from "./desktop";

@@ -82,6 +82,20 @@ describe("summon and hide", () => {
     await eventually(() => expect(customEvents(panel.analytics)).toContainEqual(["POPUP_OPENED", { app_name: "firefox" }]));
   });
 
+  it("says once, at the first summon, why the panel is not at the caret where the desktop says so", async () => {
+    const placement = "GNOME does not let apps place their windows";
+    await panel.start({ handlers: { "desktop.setup": () => ({ desktop: "gnome", canAddShortcut: false, placement }) } });
+    const summon = () =>
+      panel.model.summon(parseAppFocused({ name: "gedit", window_id: "", selected_text: "", is_input_focused: true }));
+    await eventually(() => expect(panel.native.callsOf("desktop.setup")).toHaveLength(1));
+    summon();
+    expect(panel.state().error).toEqual({ message: placement });
+    panel.native.dispatch("window_hidden", null);
+    await eventually(() => expect(panel.state().error).toBeNull());
+    summon();
+    expect(panel.state().error).toBeNull();
+  });
+
   it("clears one use of the panel at a hide and keeps the choices", async () => {
     panel.service.fallback["/api/presets"] = { json: { presets: PRESETS } };
     panel.service.queue("/api/generate", { status: 402, json: { message: "Out of credits", type: "BILLING" } });

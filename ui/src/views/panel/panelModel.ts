@@ -2,6 +2,7 @@
 // pickers and generation, with sign-in, presets, accessibility and history browsing as parts
 // of their own. Views read snapshots through subscribe/getState.
 
+import { desktopSetup } from "../../bridge/desktop";
 import { pageEvents } from "../../bridge/event";
 import { typeInstead } from "../../bridge/insert";
 import {
@@ -111,6 +112,8 @@ export class PanelModel {
   #useEpoch = 0;
   #inFlight: AbortController | null = null;
   #exchangeIds = 0;
+  // Why the panel is not at the caret on this desktop: said at the first summon, once.
+  #placementNote: string | null = null;
 
   constructor(signInOptions: SignInOptions = {}) {
     this.presets = new Presets((presets) => this.#set({ presets }));
@@ -188,6 +191,12 @@ export class PanelModel {
   }
 
   async #loadAtStart(): Promise<void> {
+    desktopSetup
+      .read()
+      .then((setup) => {
+        this.#placementNote = setup.placement ?? null;
+      })
+      .catch(() => undefined);
     await this.signIn.loadAtStart();
     this.#set({ initialised: true });
     try {
@@ -203,6 +212,8 @@ export class PanelModel {
     void this.#history.reload();
     const passwordField = event.isPasswordField;
     const inputFocused = event.isInputFocused && !passwordField;
+    const note = passwordField ? PASSWORD_FIELDS_LEFT_ALONE : this.#placementNote;
+    if (!passwordField) this.#placementNote = null;
     this.#set({
       appContext: { displayName: capitalizeFirst(event.name), name: event.name, windowId: event.windowId },
       selectedText: passwordField ? null : event.selectedText,
@@ -210,7 +221,7 @@ export class PanelModel {
       passwordField,
       mode: inputFocused ? "insert" : "quick-question",
       typeOffer: null,
-      ...(passwordField ? { error: { message: PASSWORD_FIELDS_LEFT_ALONE } } : {}),
+      ...(note ? { error: { message: note } } : {}),
     });
     void trackEvent("POPUP_OPENED", { app_name: event.name });
     this.signIn.summoned();

@@ -4,6 +4,7 @@ import { requestAccessibilityPermissions, requestScreenRecordingPermissions } fr
 import { reportFailure } from "../../services/analytics";
 import { KeyCap } from "../KeyCap";
 import { PermissionCard } from "./PermissionCard";
+import { ShortcutCard } from "./ShortcutCard";
 import { useShortcutText } from "./useShortcutText";
 import type { Grants } from "./permissionPolling";
 
@@ -106,6 +107,7 @@ export function PermissionsStep({ grants }: { grants: Grants }) {
         optional
         onEnable={requestScreenRecording}
       />
+      <ShortcutCard />
     </div>
   );
 }

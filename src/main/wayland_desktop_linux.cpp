@@ -1,0 +1,16 @@
+#include <cstdlib>
+
+#include "main/wayland_desktop.hpp"
+#include "platform/kde/kwin_scripting.hpp"
+
+namespace orvik {
+
+WaylandDesktop current_wayland_desktop() {
+    const char* current = std::getenv("XDG_CURRENT_DESKTOP");
+    const char* sway = std::getenv("SWAYSOCK");
+    const WaylandDesktop by_name = wayland_desktop(current ? current : "", sway && *sway, false);
+    if (by_name != WaylandDesktop::Other) return by_name;
+    return wayland_desktop(current ? current : "", false, platform::kde::kwin_on_session_bus());
+}
+
+}  // namespace orvik

@@ -1,0 +1,163 @@
+"""The real program on GNOME's compositor (mutter 43, Wayland only): it starts
+and says once what GNOME does not allow; `orvik-ai --trigger` shows the panel
+as a normal window centred on the monitor, with the keyboard, saying once why
+it is not at the text; and Ctrl+J is added to GNOME's own keyboard shortcuts
+(in the session's private dconf) only right after the user's key press."""
+
+import json
+import os
+import subprocess
+import sys
+import time
+import unittest
+
+import orvik_harness as h
+from mutter_session import Mutter
+from target_app import enable_accessibility
+from test_kwin import panel_box
+from test_sway import WaylandTarget
+
+EVENTS = ["app_focused", "window_hidden", "request_accessibility"]
+PLACEMENT = ("GNOME does not let apps place their windows, so the panel opens in the middle of the screen instead of "
+             "at your text.")
+SHORTCUT = "/org/gnome/settings-daemon/plugins/media-keys/custom-keybindings/orvik-ai/"
+
+
+def screen():
+    """The nested monitor (the X screen) as rows of RGB bytes."""
+    path = h.screenshot("mutter-screen", (0, 0, 1920, 1080))
+    _, _, rows = h.png_pixels(path)
+    return [bytes(v for px in row for v in px[:3]) for row in rows]
+
+
+def gsettings(*args):
+    env = dict(os.environ, GSETTINGS_BACKEND="dconf")
+    return subprocess.run(["gsettings"] + list(args), env=env, capture_output=True, text=True, timeout=10).stdout.strip()
+
+
+class OnMutter(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.mutter = Mutter().start()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.mutter.stop()
+
+    def setUp(self):
+        enable_accessibility(True)
+        # The session's dconf (its own HOME): the program reads what dconf's service writes there.
+        self.app = h.App(extra_env=dict(self.mutter.env(), XDG_CONFIG_HOME=os.environ["XDG_CONFIG_HOME"]))
+        self.app.write_store({"welcomeCompleted": True})
+        self.app.start()
+        self.addCleanup(self.app.stop)
+        self.app.switch(self.app.windows_by_label()["main"])
+        self.app.execute("window.__rec = [];"
+                         "for (const n of arguments[0]) window.orvik.listen(n, p => window.__rec.push([n, JSON.stringify(p)]));"
+                         "window.__keys = []; document.addEventListener('keydown', e => window.__keys.push(e.key), true);",
+                         EVENTS)
+
+    def events(self, name=None):
+        rec = [(n, json.loads(p) if p is not None else None) for n, p in self.app.recorded()]
+        return [p for n, p in rec if n == name] if name else [n for n, _ in rec]
+
+    def stderr(self):
+        with open(self.app.stderr_path, errors="replace") as f:
+            return f.read()
+
+    def trigger(self):
+        r = subprocess.run([h.BINARY, "--trigger"], env=self.app.env, capture_output=True, text=True, timeout=30)
+        self.assertEqual(r.returncode, 0, r.stderr)
+
+    def wait_events(self, expected):
+        try:
+            h.wait_for(lambda: self.events() == expected, what=f"the events {expected}")
+        except AssertionError as e:
+            raise AssertionError(f"{e}\nevents the page saw: {self.events()}\n{self.stderr()[-2000:]}") from None
+
+
+class ThePanel(OnMutter):
+    def test_starts_says_once_what_gnome_does_not_allow_and_the_trigger_shows_the_panel_centred_with_the_keys(self):
+        time.sleep(2)
+        self.assertTrue(h.program_pids(self.app.driver.pid), "the program is gone" + self.stderr())
+        err = self.stderr()
+        self.assertNotIn("Fatal", err)
+        unavailable = [line for line in err.splitlines() if line.startswith("Unavailable on this desktop:")]
+        self.assertEqual(len([u for u in unavailable if "Ctrl+J shortcut" in u]), 1, err)
+        self.assertIn("`orvik-ai --trigger`", err)
+        self.assertEqual(len([u for u in unavailable if "not possible on GNOME" in u]), 1, err)
+        self.assertIn("inserting answers into the app", err)
+
+        target = WaylandTarget(self.mutter.env())
+        self.addCleanup(target.close)
+        # Once mutter has given it the focus.
+        time.sleep(1.5)
+        target.command("select 0 5")
+        time.sleep(0.5)
+        before = screen()
+        self.trigger()
+        self.wait_events(["app_focused"])
+        payload = self.events("app_focused")[0]
+        # The app in front as the accessibility tree tells it (mutter tells clients nothing).
+        self.assertEqual((payload["pid"], payload["name"], payload["is_input_focused"]),
+                         (target.pid, "OrvikWaylandTarget", True), payload)
+        print(f"\npayload on GNOME: {payload}", file=sys.stderr)
+        # What the panel says once at its first summon (its prompt view shows it; the
+        # page's unit test checks the once).
+        self.assertEqual(self.app.invoke("desktop.setup", {})["ok"]["placement"], PLACEMENT)
+        shots = []
+
+        def settled():
+            # The middle of the screen, where a centred panel is, away from the target's title.
+            shots.append(panel_box(before, screen(), (360, 300, 1200, 480)))
+            return len(shots) > 2 and shots[-1] is not None and shots[-1] == shots[-2] and shots[-1]
+        box = h.wait_for(settled, what="the panel on the screen", timeout=40)
+        h.screenshot("mutter-panel-centred", (0, 0, 1920, 1080))
+        centre = ((box[0] + box[2]) / 2, (box[1] + box[3]) / 2)
+        self.assertLessEqual(abs(centre[0] - 960), 2, box)
+        self.assertLessEqual(abs(centre[1] - 540), 2, box)
+
+        # Typed at once, with no click: the panel has the keyboard.
+        self.mutter.keys("type", "--delay", "50", "hello")
+        h.wait_for(lambda: "".join(self.app.execute("return window.__keys;")) == "hello", timeout=5,
+                   what="the typed keys in the panel's page")
+
+        # The command line toggles as the key would: the shown panel hides.
+        self.trigger()
+        self.wait_events(["app_focused", "window_hidden"])
+
+
+class GnomeShortcut(OnMutter):
+    def test_ctrl_j_is_added_to_gnomes_shortcuts_only_right_after_the_users_key_press(self):
+        self.assertEqual(gsettings("get", "org.gnome.settings-daemon.plugins.media-keys", "custom-keybindings"),
+                         "@as []")
+        self.addCleanup(gsettings, "reset", "org.gnome.settings-daemon.plugins.media-keys", "custom-keybindings")
+        setup = self.app.invoke("desktop.setup", {})["ok"]
+        self.assertEqual((setup["desktop"], setup["canAddShortcut"]), ("gnome", True), setup)
+        # A page's script alone writes nothing to the user's desktop settings.
+        self.assertEqual(self.app.invoke("desktop.add_summon_shortcut", {}),
+                         {"error": "a shortcut is added only right after a click or key press"})
+
+        # The user's key press in the panel, then the page asks.
+        self.trigger()
+        self.wait_events(["app_focused"])
+        time.sleep(1)  # mapped, and given the keyboard
+        self.mutter.keys("type", "x")
+        h.wait_for(lambda: self.app.execute("return window.__keys;") == ["x"], what="the key in the panel")
+        self.assertEqual(self.app.invoke("desktop.add_summon_shortcut", {}), {"ok": None})
+
+        self.assertEqual(gsettings("get", "org.gnome.settings-daemon.plugins.media-keys", "custom-keybindings"),
+                         f"['{SHORTCUT}']")
+        schema = f"org.gnome.settings-daemon.plugins.media-keys.custom-keybinding:{SHORTCUT}"
+        self.assertEqual(gsettings("get", schema, "name"), "'Orvik AI'")
+        self.assertEqual(gsettings("get", schema, "binding"), "'<Control>j'")
+        self.assertEqual(gsettings("get", schema, "command"), f"'{h.BINARY} --trigger'")
+        # In the session's own dconf database, nowhere else.
+        self.assertTrue(os.path.exists(os.path.join(os.environ["XDG_CONFIG_HOME"], "dconf", "user")))
+        setup = self.app.invoke("desktop.setup", {})["ok"]
+        self.assertEqual((setup["summon"], setup["canAddShortcut"]),
+                         ("Ctrl+J is set up through GNOME's keyboard shortcuts", False))
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,31 @@
+import { invoke } from "./transport";
+
+/** How the summon key and the panel work on this desktop, as the native layer knows it. */
+export interface DesktopSetup {
+  desktop: "x11" | "sway" | "kde" | "gnome" | "other";
+  /** How Ctrl+J is set up here; absent on X11, where the program takes it itself. */
+  summon?: string;
+  /** Ctrl+J can be added to the desktop's own keyboard shortcuts (GNOME). */
+  canAddShortcut: boolean;
+  /** Why the panel does not open at the caret, where it does not. */
+  placement?: string;
+}
+
+const DESKTOPS = ["x11", "sway", "kde", "gnome", "other"] as const;
+
+function parseDesktopSetup(value: unknown): DesktopSetup {
+  const v = (value ?? {}) as Record<string, unknown>;
+  const desktop = DESKTOPS.find((d) => d === v.desktop) ?? "x11";
+  return {
+    desktop,
+    ...(typeof v.summon === "string" ? { summon: v.summon } : {}),
+    canAddShortcut: v.canAddShortcut === true,
+    ...(typeof v.placement === "string" ? { placement: v.placement } : {}),
+  };
+}
+
+export const desktopSetup = {
+  read: async (): Promise<DesktopSetup> => parseDesktopSetup(await invoke<unknown>("desktop.setup")),
+  /** Adds Ctrl+J to the desktop's keyboard shortcuts; only right after the user's click. */
+  addSummonShortcut: () => invoke<null>("desktop.add_summon_shortcut"),
+};

@@ -1,0 +1,50 @@
+import { Keyboard } from "lucide-react";
+import { useEffect, useState } from "react";
+import { desktopSetup, type DesktopSetup } from "../../bridge/desktop";
+import { reportFailure } from "../../services/analytics";
+import { PermissionCard } from "./PermissionCard";
+
+/**
+ * On a Wayland desktop: how Ctrl+J is set up there, and on GNOME the offer to add it to GNOME's
+ * keyboard shortcuts (which the program does only on this click). Nothing on X11.
+ */
+export function ShortcutCard() {
+  const [setup, setSetup] = useState<DesktopSetup | null>(null);
+  const [failure, setFailure] = useState<string | null>(null);
+  useEffect(() => {
+    let mounted = true;
+    desktopSetup
+      .read()
+      .then((value) => mounted && setSetup(value))
+      .catch((error: unknown) => reportFailure("Desktop setup read failed", error));
+    return () => {
+      mounted = false;
+    };
+  }, []);
+  if (!setup?.summon) return null;
+
+  const add = () => {
+    desktopSetup
+      .addSummonShortcut()
+      .then(() => desktopSetup.read())
+      .then((value) => {
+        setFailure(null);
+        setSetup(value);
+      })
+      .catch((error: unknown) => {
+        setFailure(error instanceof Error ? error.message : String(error));
+        reportFailure("Desktop shortcut add failed", error);
+      });
+  };
+  return (
+    <PermissionCard
+      name="shortcut"
+      title="Keyboard Shortcut"
+      Icon={Keyboard}
+      subtitle={failure ?? setup.summon}
+      lines={["Press Ctrl+J in any app to open Orvik AI", "Or run `orvik-ai --trigger`"]}
+      granted={!setup.canAddShortcut}
+      onEnable={add}
+    />
+  );
+}
