@@ -58,7 +58,7 @@ int main(int argc, char** argv) {
         if (first == nullptr) first = view;
         if (label == kLabels[1]) gtk_widget_show(window);
         g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
-        webkit_web_view_load_html(view, "<!doctype html><title></title>", "about:blank");
+        webkit_web_view_load_uri(view, "data:text/html,%3C!doctype%20html%3E%3Ctitle%3E%3C/title%3E");
     }
     gtk_main();
     g_object_unref(context);

@@ -51,21 +51,27 @@ export function AnswerArea({ exchangeId, question, answer: source, stopped, onSh
   // Where each code block starts, for its copy button: laid over the sanitised answer,
   // which is never changed after sanitising.
   const [codeTops, setCodeTops] = useState<readonly number[]>([]);
+  // The area's height when the tops were last read: a change the answer's own update did not
+  // make (a block out of view laid out for the first time as it comes into view, see
+  // content-visibility in answer.css) may move the code blocks below it.
+  const measuredHeight = useRef(-1);
   const measureCodeTops = useCallback(() => {
+    const area = rendered.current;
+    if (!area) return;
     // Apart, for the render benchmark: the style and layout the first read forces.
-    if (window.__orvikTiming && rendered.current) timed("answer: layout", () => rendered.current!.offsetHeight);
+    measuredHeight.current = timed("answer: layout", () => area.offsetHeight);
     const tops = timed("answer: code tops", () =>
-      [...(rendered.current?.querySelectorAll<HTMLElement>("[data-answer] pre") ?? [])].map((pre) => pre.offsetTop),
+      [...area.querySelectorAll<HTMLElement>("[data-answer] pre")].map((pre) => pre.offsetTop),
     );
     setCodeTops((current) => (current.join() === tops.join() ? current : tops));
   }, []);
-  // Blocks out of view are laid out only once they come into view (content-visibility), and
-  // one shown for the first time may move the code blocks below it.
   useEffect(() => {
-    const answerElement = rendered.current;
-    if (!answerElement || typeof ResizeObserver === "undefined") return;
-    const observer = new ResizeObserver(measureCodeTops);
-    observer.observe(answerElement);
+    const area = rendered.current;
+    if (!area || typeof ResizeObserver === "undefined") return;
+    const observer = new ResizeObserver(() => {
+      if (area.offsetHeight !== measuredHeight.current) measureCodeTops();
+    });
+    observer.observe(area);
     return () => observer.disconnect();
   }, [measureCodeTops]);
   const renderStarted = spanStart();
