@@ -1,9 +1,6 @@
 #include "shell/gtk/main_loop_jobs.hpp"
 
 #include <glib.h>
-#include <sys/resource.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 #include <exception>
 #include <memory>
@@ -16,18 +13,7 @@ struct Job {
     std::function<void()> done;
 };
 
-// Workers give way to the main loop: on a busy machine a decode sharing a core with
-// it would otherwise delay its turns by a whole time slice. Threads a worker starts
-// (the image library's) inherit this.
-void give_way_to_main_loop() {
-    thread_local const bool lowered = [] {
-        return setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10) == 0;
-    }();
-    (void)lowered;
-}
-
 void run_job(gpointer data, gpointer) {
-    give_way_to_main_loop();
     std::unique_ptr<Job> job(static_cast<Job*>(data));
     job->work();
     post_to_main_loop(std::move(job->done));
