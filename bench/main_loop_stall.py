@@ -5,7 +5,9 @@ a high-priority 2 ms timer on the loop (with --automation) and records how late
 each tick ran; `test.main_loop_stall` answers the longest lateness since the
 last read. Figures only. Run inside a desktop session from a test build:
 
-    tests/integration/desktop-session.sh -- python3 bench/main_loop_stall.py build/test [ROUNDS]
+    tests/integration/desktop-session.sh -- python3 bench/main_loop_stall.py build/test [ROUNDS] [ONLY]
+
+ONLY (a comma-separated list of summon, insert, generation, resize) runs just those.
 """
 
 import base64
@@ -37,6 +39,7 @@ def png_4000x3000():
 def main():
     build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build/test")
     rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 5
+    only = set(sys.argv[3].split(",")) if len(sys.argv) > 3 else {"summon", "insert", "generation", "resize"}
     os.environ["ORVIK_BUILD_DIR"] = build
     import orvik_harness as h
     h.BINARY = os.path.join(build, "src", "main", "orvik-ai")
@@ -44,6 +47,7 @@ def main():
     from test_panel import Panel, Service, clear_credential, completed_app, store_credential
     sys.path.insert(0, HERE)
     from answer_render import markdown_answer
+    from processes import comm, descendants
 
     image = base64.b64encode(png_4000x3000()).decode()
     probe = os.path.join(build, "bench", "orvik_linux_summon_probe")
@@ -51,6 +55,7 @@ def main():
     clear_credential()
     enable_accessibility(True)
     results = {}
+    threads = {}
     state = os.path.join(tempfile.mkdtemp(prefix="orvik-bench-"), "sessions.sqlite")
     with Service(state) as service:
         store_credential(service.call("POST", "/__test/session", {})["credential"])
@@ -62,10 +67,23 @@ def main():
             def stall():
                 return app.invoke("test.main_loop_stall")["ok"]
 
+            ui = next(p for p in descendants(app.driver.pid) if comm(p) == "orvik-ai")
+
+            def main_thread():
+                """The UI process's main thread: ms on a CPU and ms waiting for one (schedstat)."""
+                with open(f"/proc/{ui}/task/{ui}/schedstat") as f:
+                    on_cpu, waiting = (int(v) / 1e6 for v in f.read().split()[:2])
+                return on_cpu, waiting
+
             def measure(name, operation):
+                if name.split()[0].split("_")[0] not in only:
+                    return operation()
                 stall()
+                before = main_thread()
                 operation()
                 results.setdefault(name, []).append(stall())
+                after = main_thread()
+                threads.setdefault(name, []).append([a - b for a, b in zip(after, before)])
 
             def summon():
                 before = app.execute("return window.__focused;")
@@ -74,7 +92,7 @@ def main():
                 h.wait_for(lambda: app.execute("return window.__focused;") > before, what="app_focused")
 
             target.activate()
-            for i in range(rounds):
+            for i in range(rounds if only & {"summon", "insert"} else 0):
                 target.set_text("entry", "")
                 target.command("caret entry 0")
                 measure("summon (Control+J to app_focused)", summon)
@@ -91,7 +109,7 @@ def main():
                 h.wait_for(lambda: panel.generating(), what="the request")
                 h.wait_for(lambda: not panel.generating(), timeout=300, what="the end of the answer")
 
-            for _ in range(rounds):
+            for _ in range(rounds if "generation" in only else 0):
                 measure("generation (50 KB streamed in 100-byte chunks)", generate)
 
             # The image is put into the page beforehand, in pieces, and only its answer's length
@@ -116,6 +134,12 @@ def main():
     print(f"longest main-loop stall per operation ({rounds} rounds; ms):")
     for name, values in results.items():
         print(f"  {name}: max {max(values):.1f}, median {sorted(values)[len(values) // 2]:.1f}")
+    print("the UI process's main thread per operation (median ms on a CPU / waiting for one):")
+    for name, values in threads.items():
+        on_cpu = sorted(v[0] for v in values)[len(values) // 2]
+        waiting = sorted(v[1] for v in values)[len(values) // 2]
+        print(f"  {name}: {on_cpu:.1f} / {waiting:.1f}")
+    print(f"load average: {os.getloadavg()[0]:.1f}")
 
 
 if __name__ == "__main__":
