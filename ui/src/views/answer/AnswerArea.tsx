@@ -52,8 +52,7 @@ export function AnswerArea({ exchangeId, question, answer: source, stopped, onSh
   // which is never changed after sanitising.
   const [codeTops, setCodeTops] = useState<readonly number[]>([]);
   // The area's height when the tops were last read: a change the answer's own update did not
-  // make (a block out of view laid out for the first time as it comes into view, see
-  // content-visibility in answer.css) may move the code blocks below it.
+  // make (the width the area gets when the window is first shown) may move the code blocks.
   const measuredHeight = useRef(-1);
   const measureCodeTops = useCallback(() => {
     const area = rendered.current;
