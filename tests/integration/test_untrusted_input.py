@@ -210,7 +210,8 @@ class HttpFacility(unittest.TestCase):
                                                        "headers": {name: value, "Content-Type": "text/plain"},
                                                        "body": smuggled})
                     self.assertIn(f"the HTTP header {name} cannot be set by the page", answer.get("error", ""))
-            self.assertEqual(service.requests("/api/presets"), [])
+            # The program's own reads of the presets (Settings reads them when shown) are GETs.
+            self.assertEqual([r for r in service.requests("/api/presets") if r["method"] != "GET"], [])
             self.assertEqual(service.requests("/__test/reset"), [])
             # The headers the page does use still pass.
             answer = app.execute_async(FETCH, {"url": SERVICE + "/api/presets",

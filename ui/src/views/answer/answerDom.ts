@@ -40,34 +40,30 @@ function morphChildren(parent: Node, start: number, incoming: Node[]): void {
 }
 
 /**
- * Keeps the answer shown in `host` equal to a growing answer while touching only what
- * changed: final nodes are never touched again, and the nodes after them follow the new
- * final and live blocks. Each answer gets an element of its own (`.answer`, `data-answer`),
- * so the next answer takes the last one out as one node rather than node by node.
+ * Keeps an element's content equal to a growing answer while touching only what changed:
+ * final nodes are never touched again, and the nodes after them follow the new final and
+ * live blocks.
  */
 export class AnswerDom {
-  #host: HTMLElement;
-  #element: HTMLElement | null = null;
+  #element: HTMLElement;
   #epoch: number | null = null;
   #finalNodes = 0;
 
-  constructor(host: HTMLElement) {
-    this.#host = host;
+  constructor(element: HTMLElement) {
+    this.#element = element;
   }
 
-  show({ epoch, nodes, final }: AnswerUpdate): void {
+  show({ epoch, final, live }: AnswerUpdate): void {
     timed("answer: DOM", () => {
-      if (epoch !== this.#epoch || this.#element === null) {
-        const element = document.createElement("div");
-        element.className = "answer";
-        element.dataset.answer = "";
-        this.#host.replaceChildren(element);
-        this.#element = element;
+      const element = this.#element;
+      if (epoch !== this.#epoch) {
+        element.replaceChildren();
         this.#epoch = epoch;
         this.#finalNodes = 0;
       }
-      morphChildren(this.#element, this.#finalNodes, [...nodes.childNodes]);
-      this.#finalNodes += final;
+      const finalNodes = final ? [...final.childNodes] : [];
+      morphChildren(element, this.#finalNodes, [...finalNodes, ...live.childNodes]);
+      this.#finalNodes += finalNodes.length;
     });
   }
 }
