@@ -217,7 +217,7 @@ class HttpFacility(unittest.TestCase):
             answer = app.execute_async(FETCH, {"url": SERVICE + "/api/presets",
                                                "headers": {"x-orvik-version": "0.1.4", "AuthCookies": "a; b"}})
             self.assertEqual(answer["ok"]["status"], 401)
-            self.assertEqual(service.requests("/api/presets")[0]["headers"]["authcookies"], "a; b")
+            self.assertEqual(service.requests("/api/presets")[-1]["headers"]["authcookies"], "a; b")
 
     def test_a_response_beyond_the_buffer_limit_ends_in_an_error(self):
         with Service() as service, h.App() as app:

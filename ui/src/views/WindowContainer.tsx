@@ -1,4 +1,4 @@
-import { useLayoutEffect, useRef, type MouseEvent, type ReactNode, type Ref } from "react";
+import { useCallback, useLayoutEffect, useRef, type MouseEvent, type ReactNode, type Ref } from "react";
 import { appWindow } from "../bridge/window";
 import { pressStartsWindowDrag } from "./dragRegion";
 
@@ -44,11 +44,14 @@ export function WindowContainer({ children, className, ref }: WindowContainerPro
       if (element && focused instanceof HTMLElement && element.contains(focused)) focused.blur();
     };
   }, []);
-  const setRefs = (node: HTMLDivElement | null) => {
-    own.current = node;
-    if (typeof ref === "function") ref(node);
-    else if (ref) (ref as { current: HTMLDivElement | null }).current = node;
-  };
+  const setRefs = useCallback(
+    (node: HTMLDivElement | null) => {
+      own.current = node;
+      if (typeof ref === "function") ref(node);
+      else if (ref) (ref as { current: HTMLDivElement | null }).current = node;
+    },
+    [ref],
+  );
   return (
     <div
       ref={setRefs}
