@@ -32,17 +32,8 @@ window.orvik.listen('app_focused', p => window.__focused.push(performance.timeOr
 window.orvik.listen('window_hidden', p => window.__hidden++);
 """
 
-INSERT = """
-const done = arguments[arguments.length - 1];
-const t = performance.now();
-window.orvik.invoke('insert_text', {text: arguments[0]}).then(
-    () => done(performance.now() - t), e => done('error: ' + e));
-"""
-
-
-def percentile(xs, p):
-    xs = sorted(xs)
-    return xs[min(len(xs) - 1, int(round(p / 100 * (len(xs) - 1))))]
+# The insert script and the percentile the X11 benchmark reports, so both desktops are timed alike.
+from summon_latency import INSERT, percentile  # noqa: E402
 
 
 def describe(xs):
