@@ -35,6 +35,11 @@ if [ -z "${ORVIK_SESSION_INNER:-}" ]; then
     dbus-run-session -- "$0" "${args[@]}" -- "$@"
     exit
   fi
+  # No notification server: the one installed with KDE's packages, started on
+  # demand for a browser, waits a minute for Plasma and holds the session's end up.
+  mkdir -p "$XDG_DATA_HOME/dbus-1/services"
+  printf '[D-BUS Service]\nName=org.freedesktop.Notifications\nExec=/bin/false\n' \
+    >"$XDG_DATA_HOME/dbus-1/services/org.freedesktop.Notifications.service"
   if [ $two = 1 ]; then
     exec "$(dirname "$0")/two-displays.sh" dbus-run-session -- "$0" "${args[@]}" -- "$@"
   fi

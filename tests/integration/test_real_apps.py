@@ -113,8 +113,11 @@ function report() {
   // Inside the browser's window: below its tab strip and toolbar.
   const top = window.outerHeight - window.innerHeight;
   const word = [Math.round(r.left + 50), Math.round(top + r.top + r.height / 2)];
+  // Firefox counts the window manager's frame into outerHeight; it says where its view is on screen.
+  const onScreen = "mozInnerScreenY" in window
+    ? [Math.round(mozInnerScreenX + r.left + 50), Math.round(mozInnerScreenY + r.top + r.height / 2)] : null;
   const password = document.getElementById("pw").value;
-  document.title = "state:" + encodeURIComponent(JSON.stringify({pastes, value: field.value, word, password}));
+  document.title = "state:" + encodeURIComponent(JSON.stringify({pastes, value: field.value, word, onScreen, password}));
 }
 field.addEventListener("paste", () => { pastes += 1; setTimeout(report, 0); });
 field.addEventListener("input", report);
@@ -178,20 +181,19 @@ class BrowserPage(RealApp):
         encoded = title.removeprefix("state:").split(" ", 1)[0]
         return json.loads(urllib.parse.unquote(encoded))
 
-    # Why a summon after the browser's window was activated again is not checked (an open fault).
-    reactivation_fault = None
-
     def check_selection_in_the_field_and_page_text(self):
-        for _ in range(1 if self.reactivation_fault else SUMMONS_TIMED):
+        for _ in range(SUMMONS_TIMED):
             payload = self.summon_and_hide(self.xid)
             self.assertEqual((payload["name"], payload["selected_text"], payload["is_input_focused"]),
                              (self.title, "Alpha", True))
-        if self.reactivation_fault:
-            self.skipTest(self.reactivation_fault)
         # Page text, with the field among the page's first children.
-        x, y = self.state()["word"]
-        left, top, _, _, _ = h.x_geometry(self.xid)
-        h.run("xdotool", "mousemove", str(left + x), str(top + y), "click", "--repeat", "2", "--delay", "80", "1")
+        state = self.state()
+        if state["onScreen"]:
+            x, y = state["onScreen"]
+        else:
+            left, top, _, _, _ = h.x_geometry(self.xid)
+            x, y = left + state["word"][0], top + state["word"][1]
+        h.run("xdotool", "mousemove", str(x), str(y), "click", "--repeat", "2", "--delay", "80", "1")
         try:
             h.wait_for(lambda: read_target("UTF8_STRING", "primary") == b"Pagetext", what="the page text selected")
         except AssertionError:
@@ -301,10 +303,6 @@ class FirefoxPage(BrowserPage):
 
 
 class Firefox(FirefoxPage):
-    reactivation_fault = ("the first summon passes; once Firefox's window is activated again, the field is now "
-                          "and then not seen as an input (the focus it names then is not followed to the field); "
-                          "page text not checked: the test's double click lands off the word in Firefox's window")
-
     def test_a_selection_in_the_text_field_and_page_text_beside_it(self):
         self.check_selection_in_the_field_and_page_text()
 

@@ -154,11 +154,18 @@ ElementRef AtspiAccessibility::focused_in(const AtspiNode& app) {
         if (!has_state(s, ATSPI_STATE_DEFUNCT)) {
             // A window activated again may name its pane as the focus (LibreOffice
             // does) while the object that holds the caret keeps its focused state.
+            // Firefox names an empty pane of its window first and the field a
+            // moment later: when nothing below the pane has the focus, the
+            // field's event may still be on its way, so the window is searched.
             if (is_pane(node) && !app.app()->silent()) {
                 std::vector<WalkItem> below;
                 below.push_back({node, 1, false});
                 if (auto inner = walk_for_focus(std::move(below)); inner && inner->node.get() != node.get())
                     return element(std::move(inner->node), inner->states);
+                if (auto found = walk_for_focus(windows_of(app)); found && found->node.get() != node.get()) {
+                    tracker_->remember(bus, GRef<AtspiAccessible>::share(found->node.get()));
+                    return element(std::move(found->node), found->states);
+                }
             }
             return element(std::move(node), s);
         }

@@ -8,7 +8,9 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <type_traits>
 
 namespace orvik::platform::linux_atspi {
 
@@ -23,23 +25,40 @@ struct AppLink {
 };
 using AppLinkRef = std::shared_ptr<AppLink>;
 
-// The per-call timeout (atspi_set_timeout) and the threshold that marks an
-// application silent.
+// The per-call timeout (atspi_set_timeout) and the threshold past which a
+// call that got no answer marks the application silent.
 inline constexpr std::chrono::milliseconds kCallTimeout{200};
 inline constexpr std::chrono::milliseconds kSilentThreshold{150};
-inline constexpr std::chrono::seconds kSilentFor{5};
+// Long enough to cover the rest of one capture; the next summon asks again.
+inline constexpr std::chrono::seconds kSilentFor{1};
 
 void count_atspi_call();
 
+template <class R>
+struct IsOptional : std::false_type {};
+template <class T>
+struct IsOptional<std::optional<T>> : std::true_type {};
+
+// Whether a call's result is an answer rather than its fallback.
+template <class R>
+bool answered(const R& r, const R& fallback) {
+    if constexpr (IsOptional<R>::value)
+        return r.has_value();
+    else
+        return !(r == fallback);
+}
+
 // Runs `call` unless the application is silent; a call that runs into the
-// timeout marks it silent for a while. Answers `fallback` when skipped.
+// timeout without an answer marks it silent for a while. A slow answer does
+// not: a busy browser can take a few hundred milliseconds over one call and
+// then answer the next at once. Answers `fallback` when skipped.
 template <class F, class R>
 R atspi_call(AppLink& app, R fallback, F&& call) {
     if (app.silent()) return fallback;
     count_atspi_call();
     auto start = std::chrono::steady_clock::now();
     R r = call();
-    if (std::chrono::steady_clock::now() - start >= kSilentThreshold)
+    if (std::chrono::steady_clock::now() - start >= kSilentThreshold && !answered(r, fallback))
         app.quiet_until = std::chrono::steady_clock::now() + kSilentFor;
     return r;
 }
