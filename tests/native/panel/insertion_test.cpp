@@ -5,34 +5,19 @@
 #include <algorithm>
 
 #include "platform/activation.hpp"
-#include "panel/shell_panel_window.hpp"
-#include "support/fake_shell.hpp"
-#include "support/sim_desktop.hpp"
+#include "support/panel_summoned.hpp"
 
 namespace orvik {
 namespace {
 
 using Entries = std::vector<std::string>;
 
-// The panel is shown over "OrvikAI"; it was summoned from Notes' window 99.
-class InsertText : public ::testing::Test {
+// Summoned from Notes; Finder owns the user's clipboard.
+class InsertText : public testing::PanelSummoned {
 protected:
     void SetUp() override {
-        sim.add_app(1, "OrvikAI");
-        sim.add_app(42, "Notes");
-        sim.add_app(7, "Finder");
-        sim.add_window(42, {0, 0, 800, 600}, 99, "Notes");
-        sim.add_window(7, {0, 0, 800, 600}, 70, "Finder");
-        sim.bring_to_front(1);
-        sim.clipboard = "user clip";
+        summoned_from("Notes");
         sim.clipboard_owner = platform::SelectionOwner{7, "Finder"};
-        main.visible = true;
-        state.visible = true;
-        state.insert_allowed = true;
-        state.previous_app = "Notes";
-        state.last_capture = platform::CaptureResult{};
-        state.last_capture->app_name = "Notes";
-        state.last_capture->window_id = "99";
     }
 
     // Each call stands for the one insertion of its own summon, which the panel shows.
@@ -45,15 +30,6 @@ protected:
         EXPECT_TRUE(out) << "answered";
         return out.value_or(Status(error("no answer")));
     }
-
-    testing::Journal journal;
-    testing::SimDesktop sim{journal};
-    testing::FakeApp app{journal};
-    testing::FakeWindow& main = app.add_window("main");
-    platform::Desktop desktop = sim.desktop();
-    ShellPanelWindow window{app};
-    Panel panel{desktop, window};
-    AppState& state = panel.state();
 };
 
 TEST_F(InsertText, HidesPastesIntoTheCapturedWindowAndGivesEveryFormatBack) {

@@ -1,10 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "panel/panel.hpp"
-#include "panel/shell_panel_window.hpp"
 #include "platform/typed_text.hpp"
-#include "support/fake_shell.hpp"
-#include "support/sim_desktop.hpp"
+#include "support/panel_summoned.hpp"
 
 namespace orvik {
 namespace {
@@ -24,20 +21,13 @@ TEST(CharactersToType, LineBreaksAreOneNewlineAndOtherControlCharactersAreLeftOu
     for (const Case& c : cases) EXPECT_EQ(platform::characters_to_type(c.text), c.typed) << c.text;
 }
 
-// The panel shows over "OrvikAI"; it was summoned from Remote's window 99, whose
-// entry in the user's key chords says to type instead of paste.
-class TypeInstead : public ::testing::Test {
+// Summoned from Remote, whose entry in the user's key chords says to type
+// instead of paste.
+class TypeInstead : public testing::PanelSummoned {
 protected:
     void SetUp() override {
-        sim.add_app(1, "OrvikAI");
-        sim.add_app(42, "Remote");
-        sim.add_app(7, "Finder");
-        sim.add_window(42, {0, 0, 800, 600}, 99, "Remote");
-        sim.add_window(7, {0, 0, 800, 600}, 70, "Finder");
-        sim.bring_to_front(1);
-        sim.clipboard = "user clip";
-        main.visible = true;
-        summoned("Remote");
+        summoned_from("Remote");
+        state.last_capture->anchor = platform::Rect{10, 10, 50, 20};
         panel.set_user_chords([this] { return chords; });
         panel.set_type_instead_recorder([this](const std::string& app) -> Status {
             if (record_failure) return error(*record_failure);
@@ -46,13 +36,8 @@ protected:
         });
     }
 
-    void summoned(const std::string& app) {
-        state.visible = true;
-        state.insert_allowed = true;
-        state.previous_app = app;
-        state.last_capture = platform::CaptureResult{};
-        state.last_capture->app_name = app;
-        state.last_capture->window_id = "99";
+    void summoned(const std::string& app_name) {
+        PanelSummoned::summoned(app_name);
         state.last_capture->anchor = platform::Rect{10, 10, 50, 20};
     }
 
@@ -72,14 +57,6 @@ protected:
         return all;
     }
 
-    testing::Journal journal;
-    testing::SimDesktop sim{journal};
-    testing::FakeApp app{journal};
-    testing::FakeWindow& main = app.add_window("main");
-    platform::Desktop desktop = sim.desktop();
-    ShellPanelWindow window{app};
-    Panel panel{desktop, window};
-    AppState& state = panel.state();
     Json chords = Json{{"remote", {{"type", true}}}};
     std::optional<std::string> record_failure;
     std::string err;
