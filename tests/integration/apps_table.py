@@ -34,6 +34,8 @@ SHOWS = {
         1: "page text beside a field read as text, not as an input"},
     "test_a_multi_line_answer_arrives_once_in_place_of_the_selection": {
         2: "arrives once, exactly, in place of the selection; the clipboard's formats back"},
+    "test_a_multi_line_answer_is_typed_in_place_of_the_selection": {
+        2: "typed instead where the key-chord file says so"},
     "test_a_selection_across_paragraphs_reads_as_their_text": {
         0: "a selection across paragraphs of a rich text editor reads as their lines"},
     "test_a_password_field_is_left_alone": {3: "left alone: nothing read, the insert refused"},

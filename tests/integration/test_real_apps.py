@@ -238,6 +238,20 @@ class Chromium(ChromiumPage):
         self.check_a_multi_line_answer_arrives_once()
 
 
+class ChromiumTyping(ChromiumPage):
+    """Chromium named in the user's key-chord file to be typed into instead of pasted into."""
+
+    def test_a_multi_line_answer_is_typed_in_place_of_the_selection(self):
+        with open(os.path.join(self.app.data_dir, "keychords.json"), "w") as f:
+            json.dump({"chromium": {"type": True}}, f)
+        self.assertTrue(self.summon()["is_input_focused"])
+        self.assertEqual(self.insert(ANSWER), {"ok": None})
+        expected = ANSWER + " beta gamma"
+        h.wait_for(lambda: self.state()["value"] == expected, timeout=10, what="the answer typed into the field")
+        self.assertEqual(self.state()["pastes"], 0, "typed, not pasted")
+        offered_targets_intact(self)
+
+
 class ChromiumRichText(ChromiumPage):
     """A selection across two paragraphs of a rich text editor (contenteditable),
     whose accessible text holds an embedded object for each paragraph."""
