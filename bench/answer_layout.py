@@ -14,6 +14,7 @@ only (the first time and the median of REPEAT times, ms); WebKit's clock is roun
 
 import json
 import os
+import re
 import sys
 import tempfile
 
@@ -28,17 +29,23 @@ from test_panel import Panel, Service, clear_credential, completed_app, store_cr
 
 REPEAT = 7
 
-# Style changes tried against the answer as it is; each is a style sheet added for the run.
+# Changes tried against the answer as it is; each is a style sheet added for the run, or
+# (a pair) a style sheet and a change of the answer's HTML.
 VARIANTS = {
     "as it is": "",
     "no content-visibility": ".answer > * { content-visibility: visible !important; }",
     "every block content-visibility": ".answer > * { content-visibility: auto; contain-intrinsic-size: auto 40px; }",
     "no overflow-wrap": ".answer { overflow-wrap: normal !important; }",
     "no copy buttons": ".code-copy { display: none !important; }",
+    # Fewer nodes for the same content (and the same accessible text): the line breaks
+    # marked leaves between tags, and the code element inside each code block.
+    "no line breaks between tags": ("", lambda html: re.sub(r">\n+<", "><", html)),
+    "code blocks without their code element": (
+        "", lambda html: re.sub(r"<pre><code[^>]*>", "<pre>", html).replace("</code></pre>", "</pre>")),
 }
 
 PROBE = r"""
-const [html, sheet, repeat] = arguments;
+const [original, sheet, repeat, html] = arguments;
 const answer = document.querySelector('[data-answer]');
 const style = document.createElement('style');
 style.textContent = sheet;
@@ -107,10 +114,14 @@ for (let i = 0; i < repeat; i++) {
   answer.offsetHeight;
   out.clear_grouped.push(now() - t);
 }
-answer.innerHTML = html;
+answer.innerHTML = original;
 style.remove();
 const r = {};
 for (const [k, v] of Object.entries(out)) r[k] = [Math.round(v[0]), Math.round(median(v) * 10) / 10];
+const walker = document.createTreeWalker(parsed(), NodeFilter.SHOW_ALL);
+let nodes = 0;
+while (walker.nextNode()) nodes++;
+r.nodes = nodes;
 return r;
 """
 
@@ -138,8 +149,9 @@ def run():
             # Twice, in turn, so a variant's place in the run does not show in its figures.
             report = {}
             for round_ in (1, 2):
-                for name, sheet in VARIANTS.items():
-                    report[f"{name} ({round_})"] = app.execute(PROBE, html, sheet, REPEAT)
+                for name, variant in VARIANTS.items():
+                    sheet, change = variant if isinstance(variant, tuple) else (variant, lambda html: html)
+                    report[f"{name} ({round_})"] = app.execute(PROBE, html, sheet, REPEAT, change(html))
     report["load_average"] = os.getloadavg()[0]
     print(json.dumps(report, indent=2))
 

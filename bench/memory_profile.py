@@ -131,7 +131,8 @@ def classify(maps, stack_sps, field):
 
 def snapshot(root, dump_dir, tag):
     pids = [root] + descendants(root)
-    role_of = {pid: PROCESSES.get(comm(pid), "helpers") for pid in pids}
+    # The process started is the UI process, whatever its name (the floor program's too).
+    role_of = {pid: "UI" if pid == root else PROCESSES.get(comm(pid), "helpers") for pid in pids}
     if dump_dir:
         for pid in pids:
             shutil.copy(f"/proc/{pid}/smaps", os.path.join(dump_dir, f"smaps.{tag}.{role_of[pid]}.{pid}"))

@@ -3,7 +3,10 @@
 (PSS of the UI process and every WebKit process) and the number of WebKit web
 processes. Run inside a desktop session:
 
-    tests/integration/desktop-session.sh -- python3 bench/startup_memory.py BINARY [RUNS]
+    tests/integration/desktop-session.sh -- python3 bench/startup_memory.py BINARY... [RUNS]
+
+With several binaries (the program and the floor program, or two builds) the
+runs alternate between them and each gets its own summary.
 
 The kernel's PSS shares library pages with every other process that maps
 them, so it drops while other WebKit programs run (tests, other builds);
@@ -70,48 +73,64 @@ def one_run(binary):
         time.sleep(5)  # idle
         procs = [proc.pid] + descendants(proc.pid)
         by_name = {}
+        # The started process is the UI one, whatever its name (the floor program's too).
+        name = {p: "UI" if p == proc.pid else comm(p) for p in procs}
         for p in procs:
-            by_name.setdefault(comm(p), []).append(pss_kb(p))
+            by_name.setdefault(name[p], []).append(pss_kb(p))
         maps = own_pss(procs)
         own = {}
         if maps is not None:
             for p in procs:
-                own.setdefault(comm(p), []).append(sum(m["own"] for m in maps[p]))
+                own.setdefault(name[p], []).append(sum(m["own"] for m in maps[p]))
         return startup_ms, by_name, own, foreign_webkit(procs)
     finally:
         proc.terminate()
         proc.wait(10)
 
 
-def main():
-    binary = sys.argv[1]
-    runs = int(sys.argv[2]) if len(sys.argv) > 2 else 5
-    times, totals, clean, owns, web = [], [], [], [], []
-    for _ in range(runs):
-        ms, by_name, own, foreign = one_run(binary)
-        times.append(ms)
-        totals.append(sum(sum(v) for v in by_name.values()) / 1024)
-        if foreign == 0:
-            clean.append(totals[-1])
-        if own:
-            owns.append(sum(sum(v) for v in own.values()) / 1024)
-        web.append(len(by_name.get("WebKitWebProces", [])))
-        print(f"run {len(times)}: {totals[-1]:.1f} MiB PSS" + (f", own {owns[-1]:.1f} MiB" if own else "")
-              + f", {foreign} other WebKit processes up", flush=True)
-        last, last_own = by_name, own
+def report(binary, results):
+    times = [r[0] for r in results]
+    totals = [sum(sum(v) for v in r[1].values()) / 1024 for r in results]
+    clean = [t for t, r in zip(totals, results) if r[3] == 0]
+    owns = [sum(sum(v) for v in r[2].values()) / 1024 for r in results if r[2]]
+    print(f"\n{binary}")
     print(f"start to all three pages loaded: median {statistics.median(times):.0f} ms "
-          f"(min {min(times):.0f}, max {max(times):.0f}, {runs} runs)")
+          f"(min {min(times):.0f}, max {max(times):.0f}, {len(times)} runs)")
     print(f"idle PSS, whole program: median {statistics.median(totals):.1f} MiB")
     if clean:
         print(f"idle PSS, runs with no other WebKit program up: median {statistics.median(clean):.1f} MiB "
-              f"({len(clean)} of {runs} runs)")
+              f"({len(clean)} of {len(results)} runs)")
     if owns:
         print(f"idle own PSS, whole program: median {statistics.median(owns):.1f} MiB "
               f"(min {min(owns):.1f}, max {max(owns):.1f})")
-    for name, vals in sorted(last.items()):
-        own_text = f", own {sum(last_own[name]) / 1024:.1f} MiB" if last_own else ""
-        print(f"  {name}: {len(vals)} process(es), {sum(vals) / 1024:.1f} MiB{own_text}")
-    print(f"WebKit web processes: {sorted(set(web))}")
+    # Per process kind, the median over the runs.
+    names = sorted({name for r in results for name in r[1]})
+    for name in names:
+        pss = statistics.median(sum(r[1].get(name, [])) / 1024 for r in results)
+        count = max(len(r[1].get(name, [])) for r in results)
+        own_text = f", own {statistics.median(sum(r[2].get(name, [])) / 1024 for r in results):.1f} MiB" if owns else ""
+        print(f"  {name}: {count} process(es), {pss:.1f} MiB{own_text}")
+    print(f"WebKit web processes: {sorted({len(r[1].get('WebKitWebProces', [])) for r in results})}")
+
+
+def main():
+    # BINARY... [RUNS]: several binaries are started in turn, run after run, so a
+    # busy moment of the machine falls on each of them alike.
+    args = sys.argv[1:]
+    runs = int(args.pop()) if len(args) > 1 and args[-1].isdigit() else 5
+    results = {binary: [] for binary in args}
+    for n in range(runs):
+        for binary in args:
+            result = one_run(binary)
+            results[binary].append(result)
+            ms, by_name, own, foreign = result
+            total = sum(sum(v) for v in by_name.values()) / 1024
+            own_total = sum(sum(v) for v in own.values()) / 1024 if own else None
+            print(f"run {n + 1} {os.path.basename(binary)}: {ms:.0f} ms, {total:.1f} MiB PSS"
+                  + (f", own {own_total:.1f} MiB" if own else "") + f", {foreign} other WebKit processes up",
+                  flush=True)
+    for binary in args:
+        report(binary, results[binary])
 
 
 if __name__ == "__main__":

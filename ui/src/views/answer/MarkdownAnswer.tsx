@@ -5,13 +5,13 @@ import "./answer.css";
 
 /** The answer rendered from Markdown whenever its text changes (before the panel measures itself). */
 export const MarkdownAnswer = memo(function MarkdownAnswer({ text }: { text: string }) {
-  const element = useRef<HTMLDivElement>(null);
+  const host = useRef<HTMLDivElement>(null);
   const renderer = useRef<AnswerRenderer | null>(null);
   const dom = useRef<AnswerDom | null>(null);
   useLayoutEffect(() => {
     renderer.current ??= new AnswerRenderer();
-    dom.current ??= new AnswerDom(element.current!);
+    dom.current ??= new AnswerDom(host.current!);
     dom.current.show(renderer.current.render(text));
   }, [text]);
-  return <div ref={element} className="answer" data-answer />;
+  return <div ref={host} />;
 });

@@ -40,30 +40,34 @@ function morphChildren(parent: Node, start: number, incoming: Node[]): void {
 }
 
 /**
- * Keeps an element's content equal to a growing answer while touching only what changed:
- * final nodes are never touched again, and the nodes after them follow the new final and
- * live blocks.
+ * Keeps the answer shown in `host` equal to a growing answer while touching only what
+ * changed: final nodes are never touched again, and the nodes after them follow the new
+ * final and live blocks. Each answer gets an element of its own (`.answer`, `data-answer`),
+ * so the next answer takes the last one out as one node rather than node by node.
  */
 export class AnswerDom {
-  #element: HTMLElement;
+  #host: HTMLElement;
+  #element: HTMLElement | null = null;
   #epoch: number | null = null;
   #finalNodes = 0;
 
-  constructor(element: HTMLElement) {
-    this.#element = element;
+  constructor(host: HTMLElement) {
+    this.#host = host;
   }
 
-  show({ epoch, final, live }: AnswerUpdate): void {
+  show({ epoch, nodes, final }: AnswerUpdate): void {
     timed("answer: DOM", () => {
-      const element = this.#element;
-      if (epoch !== this.#epoch) {
-        element.replaceChildren();
+      if (epoch !== this.#epoch || this.#element === null) {
+        const element = document.createElement("div");
+        element.className = "answer";
+        element.dataset.answer = "";
+        this.#host.replaceChildren(element);
+        this.#element = element;
         this.#epoch = epoch;
         this.#finalNodes = 0;
       }
-      const finalNodes = final ? [...final.childNodes] : [];
-      morphChildren(element, this.#finalNodes, [...finalNodes, ...live.childNodes]);
-      this.#finalNodes += finalNodes.length;
+      morphChildren(this.#element, this.#finalNodes, [...nodes.childNodes]);
+      this.#finalNodes += final;
     });
   }
 }

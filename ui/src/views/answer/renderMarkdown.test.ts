@@ -2,6 +2,12 @@ import { describe, expect, it } from "vitest";
 import { AnswerDom } from "./answerDom";
 import { AnswerRenderer, renderMarkdown } from "./renderMarkdown";
 
+const serialisedLive = ({ nodes, final }: { nodes: DocumentFragment; final: number }) => {
+  const box = document.createElement("div");
+  box.append(...[...nodes.childNodes].slice(final).map((node) => node.cloneNode(true)));
+  return box.innerHTML;
+};
+
 /** A renderer and the element that shows its updates, as the answer view uses them. */
 function shown() {
   const renderer = new AnswerRenderer();
@@ -9,16 +15,11 @@ function shown() {
   const dom = new AnswerDom(element);
   return (text: string) => {
     const update = renderer.render(text);
+    const live = serialisedLive(update);
     dom.show(update);
-    return { update, html: element.innerHTML };
+    return { update, live, html: element.querySelector("[data-answer]")!.innerHTML };
   };
 }
-
-const serialised = (nodes: DocumentFragment) => {
-  const box = document.createElement("div");
-  box.append(nodes.cloneNode(true));
-  return box.innerHTML;
-};
 
 // Documents whose later text changes how earlier text renders.
 const DOCUMENTS: Record<string, string> = {
@@ -63,9 +64,9 @@ describe("rendering a growing answer", () => {
     const epochs = new Set<number>();
     let largestLive = 0;
     for (let at = 1; at <= text.length; at += 1 + (at % 13)) {
-      const { update } = show(text.slice(0, at));
+      const { update, live } = show(text.slice(0, at));
       epochs.add(update.epoch);
-      largestLive = Math.max(largestLive, serialised(update.live).length);
+      largestLive = Math.max(largestLive, live.length);
     }
     expect(show(text).html).toBe(renderMarkdown(text));
     expect(epochs.size).toBe(1);

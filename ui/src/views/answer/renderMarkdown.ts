@@ -119,17 +119,38 @@ function finalCount(tokens: Token[]): number {
 }
 
 /**
- * One step of a growing answer's rendering. The shown answer is the final blocks' nodes of
- * every step since the last one with a new `epoch`, in order, followed by this step's live
- * nodes (which replace the previous step's).
+ * One step of a growing answer's rendering. The shown answer is the final nodes of every
+ * step since the last one with a new `epoch`, in order, followed by this step's live nodes
+ * (which replace the previous step's).
  */
 export interface AnswerUpdate {
   /** Changes when the answer starts over: everything shown so far goes. */
   epoch: number;
-  /** The blocks that became final in this step; they never change again. */
-  final: DocumentFragment | null;
-  /** The blocks that may still change. */
-  live: DocumentFragment;
+  /** This step's nodes: first the blocks that became final in it (they never change again),
+   * then the blocks that may still change. */
+  nodes: DocumentFragment;
+  /** How many of the leading nodes are final. */
+  final: number;
+}
+
+// Stands between the final and the live blocks while both are sanitised as one text. Final
+// blocks hold no raw HTML, so nothing before it can be an element like it.
+const FINAL_END = "orvik:final-end";
+
+/** Sanitises the final and the live blocks in one pass and tells where the final ones end. */
+function sanitizeStep(finalHtml: string, liveHtml: string): { nodes: DocumentFragment; final: number } {
+  if (finalHtml === "") return { nodes: sanitizeToNodes(liveHtml), final: 0 };
+  const nodes = sanitizeToNodes(`${finalHtml}<hr title="${FINAL_END}">${liveHtml}`);
+  const children = nodes.childNodes;
+  for (let i = 0; i < children.length; i++) {
+    const node = children[i]!;
+    if (node.nodeName === "HR" && (node as Element).getAttribute("title") === FINAL_END) {
+      node.remove();
+      return { nodes, final: i };
+    }
+  }
+  // Unreachable for marked's output; showing it all as live is still right.
+  return { nodes, final: 0 };
 }
 
 /**
@@ -169,11 +190,7 @@ export class AnswerRenderer {
       last = this.#step(text)!;
     }
     if (last.final.length > 0) final.push(last.final);
-    return {
-      epoch: this.#epoch,
-      final: final.length > 0 ? sanitizeToNodes(final.map(tokensToHtml).join("")) : null,
-      live: sanitizeToNodes(tokensToHtml(last.live)),
-    };
+    return { epoch: this.#epoch, ...sanitizeStep(final.map(tokensToHtml).join(""), tokensToHtml(last.live)) };
   }
 
   /** Lexes the text after the final blocks, keeping what became final; null when the text
