@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "shell/gtk/web_view_settings.hpp"
+
 namespace {
 
 constexpr const char* kLabels[] = {"main", "welcome", "settings"};
@@ -26,15 +28,6 @@ void log_loaded(const char* label) {
     std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%S", &tm);
     std::printf("[%s.%03dZ][INFO][shell] page loaded in window `%s`\n", stamp, static_cast<int>(ms), label);
     std::fflush(stdout);
-}
-
-void configure(WebKitWebView* view) {
-    WebKitSettings* settings = webkit_web_view_get_settings(view);
-    webkit_settings_set_enable_developer_extras(settings, FALSE);
-    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
-    webkit_settings_set_javascript_can_access_clipboard(settings, FALSE);
-    webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
 }
 
 }  // namespace
@@ -53,7 +46,7 @@ int main(int argc, char** argv) {
         gtk_window_set_default_size(GTK_WINDOW(window), 550, 400);
         auto* view = WEBKIT_WEB_VIEW(first ? g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", first, nullptr)
                                            : g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, nullptr));
-        configure(view);
+        orvik::gtk::apply_web_view_settings(view);
         g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent e, gpointer label) {
                              if (e == WEBKIT_LOAD_FINISHED) log_loaded(static_cast<const char*>(label));
                          }),

@@ -6,24 +6,12 @@
 
 #include "shell/gtk/app_origin.hpp"
 #include "shell/gtk/navigation_policy.hpp"
+#include "shell/gtk/web_view_settings.hpp"
 #include "shell/log.hpp"
 #include "shell/window_set.hpp"
 
 namespace orvik::gtk {
 namespace {
-
-void configure_view(WebKitWebView* view) {
-    WebKitSettings* settings = webkit_web_view_get_settings(view);
-    webkit_settings_set_enable_developer_extras(settings, FALSE);
-    // Without a compositing manager the panel's backdrop blur has nothing
-    // of the desktop to blur, and compositing costs the web process ~60 MB.
-    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
-    // No script reads or writes the clipboard; the page writes through the
-    // native `clipboard.write_text` facility instead.
-    webkit_settings_set_javascript_can_access_clipboard(settings, FALSE);
-    webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
-}
 
 struct LoadLog {
     GtkShellWindow* window;
@@ -57,7 +45,7 @@ void GtkWindowSet::create(WebKitWebContext* context, GtkBridge& bridge, bool aut
                                                        automation);
         GtkBridge::bind(endpoint, *window);
         WebKitWebView* view = window->view();
-        configure_view(view);
+        apply_web_view_settings(view);
         apply_navigation_policy(view);
         g_signal_connect_data(
             view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent e, gpointer p) {
