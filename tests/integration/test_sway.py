@@ -8,26 +8,16 @@ clipboard's every type back, and nowhere when the focus does not come back."""
 import base64
 import json
 import os
-import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 import threading
 import time
 import unittest
 
 import orvik_harness as h
 from sway_session import Sway
-from target_app import enable_accessibility
-
-HERE = os.path.dirname(os.path.abspath(__file__))
-EVENTS = ["app_focused", "window_hidden", "request_accessibility"]
-TARGET_ID = "OrvikWaylandTarget"
-CLIPBOARD_OWNER = os.path.join(os.environ.get("ORVIK_BUILD_DIR", ""), "tests", "fixtures", "orvik-wl-clipboard-owner")
-# A rich application's clipboard: text, markup and an image with NUL bytes.
-OLD_CLIPBOARD = {"text/plain;charset=utf-8": "old text \u00e9".encode(), "text/html": b"<b>old</b> text",
-                 "image/png": b"\x89PNG\r\n\x1a\n\x00\x00\x00\rIHDR\x00binary"}
+from wayland_session import OLD_CLIPBOARD, TARGET_ID, OnWayland, WaylandTarget, panel_box
 
 
 def read_ppm(data):
@@ -46,85 +36,20 @@ def read_ppm(data):
     return w, hgt, [pixels[y * w * 3:(y + 1) * w * 3] for y in range(hgt)]
 
 
-def panel_box(before, after, area):
-    """(left, top, right, bottom) of the panel in `after`: within `area` (x, y, w, h; the
-    target's content, away from the bar's clock and the focus borders), the rows of which
-    at least 300 pixels differ clearly from `before` (a window that loses the focus turns
-    a shade greyer, 255 to 252, and its selection changes in a few pixels only), and the
-    changed columns in them; None when none do."""
-    w, _, a = read_ppm(before)
-    _, _, b = read_ppm(after)
-    x0, y0, aw, ah = area
-
-    def changed(y):
-        return [x for x in range(x0, x0 + aw)
-                if max(abs(a[y][3 * x + i] - b[y][3 * x + i]) for i in range(3)) > 6]
-    rows = {y: c for y in range(y0, y0 + ah) if len(c := changed(y)) >= 300}
-    if not rows:
-        return None
-    return min(min(c) for c in rows.values()), min(rows), max(max(c) for c in rows.values()) + 1, max(rows) + 1
-
-
-class WaylandTarget:
-    """tests/integration/wayland_target.py, a native Wayland GTK 3 text view."""
-
-    def __init__(self, env, app_id=TARGET_ID):
-        self.proc = subprocess.Popen(["/usr/bin/python3", os.path.join(HERE, "wayland_target.py"), app_id],
-                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, bufsize=1,
-                                     env=dict(os.environ, **env))
-        line = self.proc.stdout.readline().split()
-        if line[:1] != ["ready"]:
-            raise AssertionError(f"the Wayland target did not start: {line}")
-        self.pid = int(line[1])
-
-    def command(self, line):
-        self.proc.stdin.write(line + "\n")
-        reply = self.proc.stdout.readline().strip()
-        if not reply.startswith("ok"):
-            raise AssertionError(f"{line!r}: {reply}")
-        return reply[3:]
-
-    def close(self):
-        self.proc.stdin.close()
-        try:
-            self.proc.wait(10)
-        except subprocess.TimeoutExpired:
-            self.proc.kill()
-
-
-class OnSway(unittest.TestCase):
+class OnSway(OnWayland):
     user_config = None  # Debian's default configuration, as a new user has it
     hide_sway = False  # True: the program does not know the compositor is Sway
 
     @classmethod
-    def setUpClass(cls):
+    def start_desktop(cls):
         cls.sway = Sway(cls.user_config).start()
+        return cls.sway
 
-    @classmethod
-    def tearDownClass(cls):
-        cls.sway.stop()
-
-    def setUp(self):
-        enable_accessibility(True)
+    def app_env(self):
         env = self.sway.env()
         if self.hide_sway:
             env.update(SWAYSOCK="", XDG_CURRENT_DESKTOP="Elsewhere")
-        self.app = h.App(extra_env=env)
-        self.app.write_store({"welcomeCompleted": True})
-        self.app.start()
-        self.addCleanup(self.app.stop)
-        self.app.switch(self.app.windows_by_label()["main"])
-        self.app.execute("window.__rec = [];"
-                         "for (const n of arguments[0]) window.orvik.listen(n, p => window.__rec.push([n, JSON.stringify(p)]));",
-                         EVENTS)
-
-    def events(self, name=None):
-        rec = [(n, json.loads(p) if p is not None else None) for n, p in self.app.recorded()]
-        return [p for n, p in rec if n == name] if name else [n for n, _ in rec]
-
-    def stderr(self):
-        with open(self.app.stderr_path, errors="replace") as f:
-            return f.read()
+        return env
 
     def tree(self):
         return json.loads(self.sway.msg("-t", "get_tree"))
@@ -145,40 +70,13 @@ class OnSway(unittest.TestCase):
         h.wait_for(lambda: (self.focused_view() or {}).get("pid") == target.pid, what="the target to have the focus")
         return target
 
-    def trigger(self):
-        started = time.monotonic()
-        r = subprocess.run([h.BINARY, "--trigger"], env=self.app.env, capture_output=True, text=True, timeout=30)
-        return r, time.monotonic() - started
-
-    def wait_events(self, expected):
-        try:
-            h.wait_for(lambda: self.events() == expected, what=f"the events {expected}")
-        except AssertionError as e:
-            raise AssertionError(f"{e}\nevents the page saw: {self.events()}") from None
-
-    def clipboard(self):
-        """Every type on the clipboard with its bytes, read through data control (wl-paste)."""
-        env = dict(os.environ, **self.sway.env())
-        listed = subprocess.run(["wl-paste", "--list-types"], env=env, capture_output=True, text=True, timeout=10)
-        if listed.returncode != 0:
-            return {}
-        return {t: subprocess.run(["wl-paste", "--no-newline", "--type", t], env=env, capture_output=True,
-                                  timeout=10).stdout for t in listed.stdout.split()}
-
-    def own_clipboard(self, contents):
-        folder = tempfile.mkdtemp(prefix="orvik-clip-")
-        self.addCleanup(shutil.rmtree, folder, True)
-        owner = ClipboardOwner(self.sway.env(), contents, folder)
-        self.addCleanup(owner.close)
-        h.wait_for(lambda: self.clipboard() == contents, what="the clipboard to hold the old contents")
-        return owner
-
     def grim(self, name=None):
-        """The screen as PPM bytes; also a PNG in the test output when named."""
+        """The screen as rows of RGB bytes; also a PNG in the test output when named."""
         env = dict(os.environ, **self.sway.env())
         if name:
             subprocess.run(["grim", os.path.join(h.output_dir(), name + ".png")], env=env, check=True, timeout=30)
-        return subprocess.run(["grim", "-t", "ppm", "-"], env=env, check=True, capture_output=True, timeout=30).stdout
+        ppm = subprocess.run(["grim", "-t", "ppm", "-"], env=env, check=True, capture_output=True, timeout=30).stdout
+        return read_ppm(ppm)[2]
 
     def view_of(self, pid):
         def walk(n):
@@ -195,31 +93,6 @@ class OnSway(unittest.TestCase):
         x, y, _, _ = (int(v) for v in target.command("rect").split())
         view = self.view_of(target.pid)
         return view["rect"]["x"] + view["window_rect"]["x"] + x, view["rect"]["y"] + view["window_rect"]["y"] + y
-
-    def assert_stays_up(self):
-        time.sleep(2)
-        self.assertTrue(h.program_pids(self.app.driver.pid), "the program is gone" + self.stderr())
-        self.assertNotIn("Fatal", self.stderr())
-
-
-class ClipboardOwner:
-    """tests/fixtures/wl_clipboard_owner.cpp: the clipboard owned with several types."""
-
-    def __init__(self, env, contents, folder):
-        args = []
-        for i, (kind, data) in enumerate(contents.items()):
-            path = os.path.join(folder, f"clip{i}")
-            with open(path, "wb") as f:
-                f.write(data)
-            args.append(f"{kind}={path}")
-        self.proc = subprocess.Popen([CLIPBOARD_OWNER] + args, stdout=subprocess.PIPE, text=True,
-                                     env=dict(os.environ, **env))
-        if self.proc.stdout.readline().strip() != "ready":
-            raise AssertionError("the clipboard owner did not start")
-
-    def close(self):
-        self.proc.kill()
-        self.proc.wait()
 
 
 class DefaultConfiguration(OnSway):
@@ -240,8 +113,7 @@ class DefaultConfiguration(OnSway):
         self.assertTrue(payload["is_input_focused"])
 
         # The command line toggles as the key does: the shown panel hides.
-        r, _ = self.trigger()
-        self.assertEqual(r.returncode, 0, r.stderr)
+        self.trigger()
         self.wait_events(["app_focused", "window_hidden"])
 
     def test_ctrl_j_goes_back_to_the_apps_when_the_program_quits(self):
@@ -284,9 +156,8 @@ class ThePanel(OnSway):
         self.assertEqual((box[0], box[3]), (sel_x, sel_y - 5),
                          f"the panel's left edge at the selection's, its bottom 5 points above it: {box}")
         # Typed at once, with no click: the panel has the keyboard.
-        self.app.execute("window.__keys = []; document.addEventListener('keydown', e => window.__keys.push(e.key));")
         self.sway.key("hello")
-        h.wait_for(lambda: "".join(self.app.execute("return window.__keys;")) == "hello", timeout=3,
+        h.wait_for(lambda: self.keys_in_page() == "hello", timeout=3,
                    what="the typed keys in the panel's page")
         self.sway.key("-k", "Escape")
         self.wait_events(["app_focused", "window_hidden"])
@@ -393,8 +264,7 @@ class UsersOwnCtrlJ(OnSway):
         time.sleep(1)
         self.assertEqual(self.events(), [])
 
-        r, took = self.trigger()
-        self.assertEqual(r.returncode, 0, r.stderr)
+        took = self.trigger()
         self.wait_events(["app_focused"])
         self.assertEqual(self.events("app_focused")[0]["name"], TARGET_ID)
         print(f"\n[figure] orvik-ai --trigger on Sway: {took * 1000:.0f} ms to return", file=sys.stderr)
@@ -409,8 +279,7 @@ class WaylandWithoutAShortcut(OnSway):
         err = self.stderr()
         self.assertEqual(err.count("Unavailable on this desktop: the Ctrl+J shortcut is not built for Elsewhere yet"), 1, err)
         self.assertIn("bind a key to `orvik-ai --trigger`", err)
-        r, _ = self.trigger()
-        self.assertEqual(r.returncode, 0, r.stderr)
+        self.trigger()
         self.wait_events(["app_focused"])
 
 
