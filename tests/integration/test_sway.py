@@ -270,6 +270,74 @@ class UsersOwnCtrlJ(OnSway):
         print(f"\n[figure] orvik-ai --trigger on Sway: {took * 1000:.0f} ms to return", file=sys.stderr)
 
 
+class WithoutSwaysIpc(OnSway):
+    """A wlroots desktop without Sway's IPC (as Hyprland and river are): the app in front, its
+    window, activation and the focus check come from the compositor's window list for task
+    bars, which tells no pid and no place."""
+
+    def app_env(self):
+        return dict(self.sway.env(), SWAYSOCK="")
+
+    def summon(self, target):
+        target.command("select 0 5")
+        self.trigger()
+        self.wait_events(["app_focused"])
+        return self.events("app_focused")[0]
+
+    def test_the_trigger_gives_the_app_in_front_and_the_panel_opens_centred_saying_why(self):
+        err = self.stderr()
+        limits = [line for line in err.splitlines()
+                  if line.startswith("Unavailable on this desktop:") and "placing the panel at the selection" in line]
+        self.assertEqual(len(limits), 1, err)
+        self.assertIn("Start Orvik AI inside your Sway session, where SWAYSOCK is set", limits[0])
+        self.assertIn("the Ctrl+J shortcut: Orvik AI binds it through Sway's IPC", err)
+        self.assertNotIn("inserting answers", err)
+        target = self.target_in_front()
+        before = self.grim()
+        payload = self.summon(target)
+        self.assertEqual((payload["pid"], payload["name"], payload["selected_text"], payload["is_input_focused"]),
+                         (target.pid, TARGET_ID, "First", True), payload)
+        self.assertTrue(payload["window_id"], payload)
+        setup = self.app.invoke("desktop.setup", {})["ok"]
+        self.assertEqual(setup["limits"], limits[0][len("Unavailable on this desktop: "):])
+        self.assertIn("the panel opens in the middle of the screen", setup["placement"])
+        # No window's place is known: centred on the output, not at a guess.
+        output = json.loads(self.sway.msg("-t", "get_outputs"))[0]["rect"]
+        view = self.view_of(target.pid)
+        # The window's content right of the selection (which turns grey in rows the panel spans).
+        area = (view["rect"]["x"] + view["window_rect"]["x"] + 200, view["rect"]["y"] + view["window_rect"]["y"],
+                view["window_rect"]["width"] - 200, view["window_rect"]["height"])
+        shots = []
+
+        def settled():
+            shots.append(panel_box(before, self.grim(), area))
+            return len(shots) > 2 and shots[-1] is not None and shots[-1] == shots[-2] and shots[-1]
+        box = h.wait_for(settled, what="the panel on the screen", timeout=10)
+        self.grim("sway-no-ipc-panel-centred")
+        centre = ((box[0] + box[2]) / 2, (box[1] + box[3]) / 2)
+        self.assertLessEqual(abs(centre[0] - output["width"] / 2), 2, box)
+        self.assertLessEqual(abs(centre[1] - output["height"] / 2), 2, box)
+        # The panel has the keyboard; a move to another window hides it.
+        self.sway.key("hi")
+        h.wait_for(lambda: self.keys_in_page() == "hi", timeout=3, what="the typed keys in the panel's page")
+        other = WaylandTarget(self.sway.env(), "OrvikOther")
+        self.addCleanup(other.close)
+        view = h.wait_for(lambda: self.view_of(other.pid), what="the other window in Sway's tree")
+        self.sway.msg(f"[con_id={view['id']}] focus")
+        self.wait_events(["app_focused", "window_hidden"])
+
+    def test_insert_activates_the_window_checks_its_focus_and_pastes(self):
+        target = self.target_in_front()
+        self.own_clipboard(OLD_CLIPBOARD)
+        self.summon(target)
+        # The panel holds the keyboard: no window is the active one until the answer goes back.
+        self.assertEqual(self.app.invoke("insert_text", {"text": "Hello"}), {"ok": None}, self.stderr()[-2000:])
+        h.wait_for(lambda: target.command("text") == "Hello line of the target\\nSecond line\\n",
+                   what="the answer in the text view")
+        self.assertEqual(self.clipboard(), OLD_CLIPBOARD)
+        self.assertEqual((self.focused_view() or {}).get("pid"), target.pid)
+
+
 class WaylandWithoutAShortcut(OnSway):
     # A Wayland desktop the program has no shortcut for: it starts all the same and says what to bind.
     hide_sway = True
