@@ -223,6 +223,38 @@ class Insertion(OnSway):
         self.assertEqual(self.clipboard(), OLD_CLIPBOARD)
 
 
+class PrimarySelection(OnSway):
+    def test_an_apps_selection_comes_through_primary_where_that_app_owns_it(self):
+        # Apps that tell the accessibility bus nothing, with no copy chord (the user's choice):
+        # their selection can come from nothing but the primary selection.
+        with open(os.path.join(self.app.data_dir, "keychords.json"), "w") as f:
+            json.dump({name: {"paste": "ctrl+v", "copy": None} for name in (TARGET_ID, "OrvikOther")}, f)
+        quiet = dict(self.sway.env(), NO_AT_BRIDGE="1")
+        target = WaylandTarget(quiet)
+        self.addCleanup(target.close)
+        h.wait_for(lambda: (self.focused_view() or {}).get("pid") == target.pid, what="the target to have the focus")
+        target.command("select 0 5")
+        h.wait_for(lambda: self.clipboard(primary=True).get("text/plain;charset=utf-8") == b"First",
+                   what="the text view's selection as the primary selection")
+        self.sway.key("-M", "ctrl", "j", "-m", "ctrl")
+        self.wait_events(["app_focused"])
+        payload = self.events("app_focused")[0]
+        self.assertEqual((payload["name"], payload["selected_text"], payload["is_input_focused"]),
+                         (TARGET_ID, "First", False), payload)
+        self.sway.key("-k", "Escape")
+        self.wait_events(["app_focused", "window_hidden"])
+
+        # Another app in front, with no selection of its own: the target's is not taken for its.
+        other = WaylandTarget(quiet, "OrvikOther")
+        self.addCleanup(other.close)
+        h.wait_for(lambda: (self.focused_view() or {}).get("pid") == other.pid, what="the other app to have the focus")
+        self.assertEqual(self.clipboard(primary=True).get("text/plain;charset=utf-8"), b"First")
+        self.sway.key("-M", "ctrl", "j", "-m", "ctrl")
+        self.wait_events(["app_focused", "window_hidden", "app_focused"])
+        payload = self.events("app_focused")[1]
+        self.assertEqual((payload["name"], payload["selected_text"]), ("OrvikOther", None), payload)
+
+
 class Screenshot(OnSway):
     def test_the_captured_window_comes_as_a_png_of_its_size(self):
         with open(os.path.join(self.app.data_dir, "screen-capture-consent"), "w") as f:
