@@ -370,6 +370,38 @@ class WithoutSwaysIpc(OnSway):
         self.assertEqual((self.focused_view() or {}).get("pid"), target.pid)
 
 
+class WelcomeWithoutSwaysIpc(OnSway):
+    store = {}  # a first start
+
+    def app_env(self):
+        return dict(self.sway.env(), SWAYSOCK="")
+
+    def test_the_permission_step_says_what_this_desktop_lacks_and_what_to_do(self):
+        said = [line for line in self.stderr().splitlines() if line.startswith("Unavailable on this desktop:")
+                and "placing the panel" in line]
+        self.assertEqual(len(said), 1, self.stderr())
+        self.app.switch(self.app.windows_by_label()["welcome"])
+        step = "const v = document.querySelector('[data-view=welcome]'); return v && v.dataset.step;"
+        h.wait_for(lambda: self.app.execute(step) == "1", what="step 1")
+        self.app.click_button("Get Started")
+        self.app.click_button("Continue")
+        h.wait_for(lambda: self.app.execute(step) == "3", what="the permission step")
+        note = h.wait_for(lambda: self.app.execute(
+            "const n = document.querySelector('[data-desktop-limits]'); return n && n.textContent;"),
+            what="the note of what this desktop lacks")
+        self.assertEqual(note, said[0])
+        # The step is taller than the window here: it scrolls, from its heading to the note.
+        visible = ("const s = document.querySelector('[data-view=welcome] > div'); s.scrollTop = arguments[0];"
+                   "const v = s.getBoundingClientRect(), r = document.querySelector(arguments[1]).getBoundingClientRect();"
+                   "return r.top >= v.top && r.bottom <= v.bottom;")
+        self.assertTrue(self.app.execute(visible, 0, "[data-view=welcome] h1"), "the heading cannot be scrolled to")
+        time.sleep(0.5)
+        self.grim("sway-no-ipc-welcome-permissions-top")
+        self.assertTrue(self.app.execute(visible, 100000, "[data-desktop-limits]"), "the note cannot be scrolled to")
+        time.sleep(0.5)  # painted
+        self.grim("sway-no-ipc-welcome-permissions")
+
+
 class WaylandWithoutAShortcut(OnSway):
     # A Wayland desktop the program has no shortcut for: it starts all the same and says what to bind.
     hide_sway = True

@@ -91,6 +91,8 @@ class OnWayland(unittest.TestCase):
     (`start_desktop`, an object with `env()` and `stop()`), with the page's events
     recorded from its start."""
 
+    store = {"welcomeCompleted": True}  # the store the program starts with
+
     @classmethod
     def start_desktop(cls):
         raise NotImplementedError
@@ -109,7 +111,7 @@ class OnWayland(unittest.TestCase):
     def setUp(self):
         enable_accessibility(True)
         self.app = h.App(extra_env=self.app_env())
-        self.app.write_store({"welcomeCompleted": True})
+        self.app.write_store(self.store)
         self.app.start()
         self.addCleanup(self.app.stop)
         self.app.switch(self.app.windows_by_label()["main"])
