@@ -115,6 +115,9 @@ class DefaultConfiguration(OnSway):
         # The command line toggles as the key does: the shown panel hides.
         self.trigger()
         self.wait_events(["app_focused", "window_hidden"])
+        # No tray host here: no stand-in icon either (X11's tray only), so nothing for GTK to warn about.
+        self.assertNotIn("gtk_widget_get_scale_factor", self.log())
+        self.assertIn("Tray icon not shown", self.stderr())
 
     def test_ctrl_j_goes_back_to_the_apps_when_the_program_quits(self):
         # Quit as a session's end asks it (the driver's own stop kills the program outright).

@@ -128,6 +128,14 @@ class OnWayland(unittest.TestCase):
         with open(self.app.stderr_path, errors="replace") as f:
             return f.read()
 
+    def log(self):
+        """The program's own log file, where the toolkit's warnings go."""
+        path = os.path.join(self.app.data_dir, "logs", "orvik-ai.log")
+        if not os.path.exists(path):
+            return ""
+        with open(path, errors="replace") as f:
+            return f.read()
+
     def wait_events(self, expected):
         try:
             h.wait_for(lambda: self.events() == expected, what=f"the events {expected}")
