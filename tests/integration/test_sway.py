@@ -366,7 +366,10 @@ class WithoutSwaysIpc(OnSway):
         self.own_clipboard(OLD_CLIPBOARD)
         self.summon(target)
         # The panel holds the keyboard: no window is the active one until the answer goes back.
+        started = time.monotonic()
         self.assertEqual(self.app.invoke("insert_text", {"text": "Hello"}), {"ok": None}, self.stderr()[-2000:])
+        print(f"\n[figure] insert_text on Sway without its IPC: {(time.monotonic() - started) * 1000:.0f} ms",
+              file=sys.stderr)
         h.wait_for(lambda: target.command("text") == "Hello line of the target\\nSecond line\\n",
                    what="the answer in the text view")
         self.assertEqual(self.clipboard(), OLD_CLIPBOARD)

@@ -96,7 +96,11 @@ ForeignToplevels::ForeignToplevels(WaylandConnection& connection, zwlr_foreign_t
 ForeignToplevels::~ForeignToplevels() {
     if (idle_) g_source_remove(idle_);
     toplevels_.clear();
-    if (manager_) zwlr_foreign_toplevel_manager_v1_stop(manager_);
+    if (manager_) {
+        // The compositor's `finished` would come to a proxy already gone: libwayland drops it.
+        zwlr_foreign_toplevel_manager_v1_stop(manager_);
+        zwlr_foreign_toplevel_manager_v1_destroy(manager_);
+    }
     conn_.flush();
 }
 
