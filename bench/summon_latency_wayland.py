@@ -24,7 +24,7 @@ import orvik_harness as h  # noqa: E402
 from kwin_session import KWin  # noqa: E402
 from sway_session import Sway  # noqa: E402
 from target_app import enable_accessibility  # noqa: E402
-from test_sway import WaylandTarget  # noqa: E402
+from wayland_session import WaylandTarget  # noqa: E402
 
 LISTEN = """
 window.__focused = []; window.__hidden = 0;

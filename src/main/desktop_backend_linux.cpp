@@ -6,12 +6,14 @@
 #include "main/desktop_backend.hpp"
 #include "main/wayland_desktop.hpp"
 #include "platform/kde/kwin_windows.hpp"
+#include "platform/linux/app_id_process.hpp"
 #include "platform/linux/atspi_active_window.hpp"
 #include "platform/linux/linux_desktop.hpp"
 #include "platform/sway/surface_origin_accessibility.hpp"
 #include "platform/sway/sway_activator.hpp"
 #include "platform/sway/sway_frontmost.hpp"
 #include "platform/wayland/data_control_clipboard.hpp"
+#include "platform/wayland/foreign_toplevels.hpp"
 #include "platform/wayland/remote_desktop_keyboard.hpp"
 #include "platform/wayland/virtual_keyboard.hpp"
 #include "platform/wayland/wayland_connection.hpp"
@@ -71,6 +73,11 @@ public:
           sway_windows_(sway_socket),
           sway_activator_(sway_socket),
           kwin_(kind == WaylandDesktop::Kde ? start_kwin() : nullptr),
+          wayland_(platform::wayland::WaylandConnection::open()),
+          // Other wlroots desktops (Hyprland, river) list their windows to task bars.
+          toplevels_(sway_socket.empty() && !kwin_ && wayland_
+                         ? platform::wayland::ForeignToplevels::create(*wayland_, platform::linux_atspi::pid_of_app_id)
+                         : nullptr),
           linux_(platform::linux_x11::LinuxDesktopOptions{
               .data_folder = data_dir.string(),
               .permission_hooks = consent_by_dialog(),
@@ -79,9 +86,11 @@ public:
               // Elsewhere (GNOME) only the accessibility tree says which app is in front.
               .workspace = !sway_socket.empty() ? static_cast<platform::Workspace*>(&sway_workspace_)
                            : kwin_               ? static_cast<platform::Workspace*>(kwin_.get())
+                           : toplevels_          ? static_cast<platform::Workspace*>(toplevels_.get())
                                                  : &atspi_front_,
               .windows = !sway_socket.empty() ? static_cast<platform::WindowList*>(&sway_windows_)
                          : kwin_               ? static_cast<platform::WindowList*>(kwin_.get())
+                         : toplevels_          ? static_cast<platform::WindowList*>(toplevels_.get())
                                                : &atspi_front_}) {
         const platform::Desktop& d = linux_.desktop();
         platform::Accessibility* accessibility = &d.accessibility;
@@ -102,10 +111,21 @@ public:
                     return front ? front->pid : 0;
                 });
             accessibility = &*moved_;
+        } else {
+            // No window's place is known here: no element's place either.
+            moved_.emplace(
+                linux_.accessibility(), [](std::int32_t) { return std::optional<platform::Point>(); },
+                [] { return 0; });
+            accessibility = &*moved_;
         }
-        wayland_ = platform::wayland::WaylandConnection::open();
         if (wayland_) {
             clipboard_ = platform::wayland::DataControlClipboard::create(*wayland_);
+            if (clipboard_)
+                clipboard_->follow_primary_owners([this]() -> std::optional<platform::SelectionOwner> {
+                    auto front = desktop().workspace.frontmost_application();
+                    if (!front) return std::nullopt;
+                    return platform::SelectionOwner{front->pid, front->name.value_or(""), false};
+                });
             keyboard_ = platform::wayland::VirtualKeyboard::create(
                 *wayland_, [sway_socket]() -> std::uint32_t {
                     return sway_socket.empty() ? 0 : platform::sway::active_keyboard_layout(sway_socket);
@@ -129,15 +149,16 @@ public:
         wayland_screenshots_.emplace(screencopy_.get(), std::move(window_rect), data_dir.string());
         platform::Keyboard* keyboard = keyboard_ ? static_cast<platform::Keyboard*>(keyboard_.get())
                                        : portal_keyboard_ ? portal_keyboard_.get() : &d.keyboard;
-        const bool knows_windows = !sway_socket.empty() || kwin_;
+        const bool knows_windows = !sway_socket.empty() || kwin_ || toplevels_;
         // Insertion gives the focus back and checks it through the compositor.
         if (!knows_windows || (!keyboard_ && !portal_keyboard_) || !clipboard_)
             missing_.push_back("inserting answers into the app");
         if (sway_socket.empty() || !screencopy_) missing_.push_back("window screenshots");
-        if (!knows_windows) missing_.push_back("placing the panel at the selection");
+        if (sway_socket.empty() && !kwin_) missing_.push_back("placing the panel at the selection");
         platform::AppActivator& activator =
             !sway_socket.empty() ? static_cast<platform::AppActivator&>(sway_activator_)
             : kwin_              ? static_cast<platform::AppActivator&>(*kwin_)
+            : toplevels_         ? static_cast<platform::AppActivator&>(*toplevels_)
                                  : d.activator;
         wayland_desktop_.emplace(platform::Desktop{d.windows, d.workspace, *accessibility, d.pointer, *keyboard,
                                                    clipboard_ ? *clipboard_ : d.clipboard, d.processes, activator,
@@ -145,6 +166,7 @@ public:
     }
     void watch_activation(std::function<void()> activated) override {
         if (kwin_) kwin_->on_activated(std::move(activated));
+        else if (toplevels_) toplevels_->on_activated(std::move(activated));
     }
     std::vector<std::string> missing_facilities() const override { return missing_; }
     platform::Desktop& desktop() override { return wayland_desktop_ ? *wayland_desktop_ : linux_.desktop(); }
@@ -159,10 +181,11 @@ private:
     platform::sway::SwayWindowList sway_windows_{""};
     platform::sway::SwayActivator sway_activator_{""};
     std::unique_ptr<platform::kde::KWinWindows> kwin_;
+    std::unique_ptr<platform::wayland::WaylandConnection> wayland_;
+    std::unique_ptr<platform::wayland::ForeignToplevels> toplevels_;
     platform::linux_atspi::AtspiActiveWindow atspi_front_;
     platform::linux_x11::LinuxDesktop linux_;
     std::optional<platform::sway::SurfaceOriginAccessibility> moved_;
-    std::unique_ptr<platform::wayland::WaylandConnection> wayland_;
     std::unique_ptr<platform::wayland::DataControlClipboard> clipboard_;
     std::unique_ptr<platform::wayland::VirtualKeyboard> keyboard_;
     std::unique_ptr<platform::wayland::RemoteDesktopKeyboard> portal_keyboard_;

@@ -115,8 +115,6 @@ int main(int argc, char** argv) {
     linux_shell::reap_inherited_children();
     const bool wayland = gtk::opened_display_backend() == gtk::DisplayBackend::Wayland;
     WaylandSummonKey wayland_key;
-    const WaylandSetup wayland_setup(wayland ? std::optional(current_wayland_desktop()) : std::nullopt,
-                                     where.entry_binary);
 
     const std::string app_id = build::kAppId;
     const std::filesystem::path data_dir = orvik::data_dir(app_id);
@@ -154,7 +152,14 @@ int main(int argc, char** argv) {
 
     gtk::GtkShell shell(std::move(config), commands);
     std::unique_ptr<DesktopBackend> backend = make_desktop_backend(data_dir, wayland);
-    if (wayland) report_wayland_limits(backend->missing_facilities());
+    std::string limits;
+    if (wayland) {
+        limits = wayland_limits(current_wayland_desktop(), current_desktop_name(), sway_session_without_socket(),
+                                backend->missing_facilities());
+        if (!limits.empty()) stderr_line("Unavailable on this desktop: ", limits);
+    }
+    const WaylandSetup wayland_setup(wayland ? std::optional(current_wayland_desktop()) : std::nullopt,
+                                     where.entry_binary, limits);
     ShellPanelWindow panel_window(shell);
     Panel panel(backend->desktop(), panel_window);
     // `orvik-ai --trigger` and a second start summon as the shortcut does.

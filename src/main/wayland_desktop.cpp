@@ -26,4 +26,6 @@ WaylandDesktop wayland_desktop(std::string_view current_desktop, bool sway_socke
     return WaylandDesktop::Other;
 }
 
+bool names_sway(std::string_view current_desktop) { return lists(current_desktop, "sway"); }
+
 }  // namespace orvik

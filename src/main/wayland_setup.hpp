@@ -6,6 +6,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "base/json.hpp"
 #include "base/result.hpp"
@@ -19,14 +21,21 @@ inline constexpr const char* kGnomePlacement =
     "your text.";
 inline constexpr const char* kGnomeShortcutSet = "Ctrl+J is set up through GNOME's keyboard shortcuts";
 
-// {"desktop", "summon", "canAddShortcut", "placement"}; `desktop` nullopt on X11.
+// What this desktop lacks and what the user can do, in one text: said once
+// on standard error at start and on the welcome's permission step. Empty when
+// nothing is missing. `missing` names the facilities as the backend does;
+// `sway_session`: a Sway session whose IPC socket the program was not given.
+std::string wayland_limits(WaylandDesktop desktop, std::string_view desktop_name, bool sway_session,
+                           const std::vector<std::string>& missing);
+
+// {"desktop", "summon", "canAddShortcut", "placement", "limits"}; `desktop` nullopt on X11.
 Json describe_desktop_setup(std::optional<WaylandDesktop> desktop, bool gnome_shortcut_present,
-                            bool gnome_shortcut_settings);
+                            bool gnome_shortcut_settings, const std::string& limits = {});
 
 class WaylandSetup {
 public:
-    // `binary` is what GNOME's shortcut runs, with --trigger.
-    WaylandSetup(std::optional<WaylandDesktop> desktop, std::string binary);
+    // `binary` is what GNOME's shortcut runs, with --trigger; `limits` as wayland_limits says them.
+    WaylandSetup(std::optional<WaylandDesktop> desktop, std::string binary, std::string limits = {});
     Json describe() const;
     // Empty where the desktop has no shortcut settings to add to.
     std::function<Status()> add_shortcut_function() const;
@@ -34,6 +43,7 @@ public:
 private:
     std::optional<WaylandDesktop> desktop_;
     std::string command_;
+    std::string limits_;
 };
 
 }  // namespace orvik

@@ -6,7 +6,8 @@
 
 namespace orvik {
 
-WaylandSetup::WaylandSetup(std::optional<WaylandDesktop> desktop, std::string binary) : desktop_(desktop) {
+WaylandSetup::WaylandSetup(std::optional<WaylandDesktop> desktop, std::string binary, std::string limits)
+    : desktop_(desktop), limits_(std::move(limits)) {
     // GNOME splits the command as a shell would: a path of plain characters goes as it is.
     const bool plain = binary.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789/._+-") ==
                        std::string::npos;
@@ -17,7 +18,7 @@ WaylandSetup::WaylandSetup(std::optional<WaylandDesktop> desktop, std::string bi
 Json WaylandSetup::describe() const {
     const bool gnome = desktop_ == WaylandDesktop::Gnome;
     const linux_shell::GnomeCustomShortcut shortcut(command_);
-    return describe_desktop_setup(desktop_, gnome && shortcut.present(), gnome && shortcut.available());
+    return describe_desktop_setup(desktop_, gnome && shortcut.present(), gnome && shortcut.available(), limits_);
 }
 
 std::function<Status()> WaylandSetup::add_shortcut_function() const {

@@ -23,7 +23,4 @@ private:
     std::unique_ptr<Binding> binding_;
 };
 
-// Said once at start on a Wayland desktop: what is not built for it yet.
-void report_wayland_limits(const std::vector<std::string>& missing);
-
 }  // namespace orvik

@@ -14,11 +14,6 @@ namespace {
 
 constexpr const char* kUnavailable = "Unavailable on this desktop: ";
 
-std::string desktop_name() {
-    const char* d = std::getenv("XDG_CURRENT_DESKTOP");
-    return d && *d ? d : "this Wayland desktop";
-}
-
 }  // namespace
 
 struct WaylandSummonKey::Binding {
@@ -55,8 +50,14 @@ Status WaylandSummonKey::register_key(const shell::Shortcut& shortcut, shell::Sh
         return {};
     }
     const char* sway = std::getenv("SWAYSOCK");
+    if (sway_session_without_socket()) {
+        stderr_line(kUnavailable, "the Ctrl+J shortcut: Orvik AI binds it through Sway's IPC, and this program was "
+                                  "not given its socket (SWAYSOCK). Start Orvik AI inside your Sway session, or add "
+                                  "`bindsym Ctrl+j exec orvik-ai --trigger` to your Sway configuration.");
+        return {};
+    }
     if (desktop != WaylandDesktop::Sway || !sway || !*sway) {
-        stderr_line(kUnavailable, "the Ctrl+J shortcut is not built for " + desktop_name() +
+        stderr_line(kUnavailable, "the Ctrl+J shortcut is not built for " + current_desktop_name() +
                                       " yet. To summon Orvik AI, bind a key to `orvik-ai --trigger` in your "
                                       "desktop's keyboard settings.");
         return {};
@@ -70,23 +71,6 @@ Status WaylandSummonKey::register_key(const shell::Shortcut& shortcut, shell::Sh
     }
     binding_->sway = std::move(*bound);
     return {};
-}
-
-void report_wayland_limits(const std::vector<std::string>& missing) {
-    if (missing.empty()) return;
-    std::string list;
-    for (std::size_t i = 0; i < missing.size(); ++i)
-        list += (i == 0 ? "" : i + 1 == missing.size() ? " and " : ", ") + missing[i];
-    const char* verb = missing.size() == 1 ? " is" : " are";
-    if (current_wayland_desktop() == WaylandDesktop::Gnome) {
-        stderr_line(kUnavailable, list + verb +
-                                      " not possible on GNOME, which gives apps no way to place their windows, see "
-                                      "where another window is or give it the focus back; asking and reading answers "
-                                      "in the panel work, and an answer to insert is left on the clipboard.");
-        return;
-    }
-    stderr_line(kUnavailable, list + verb + " not built for " + desktop_name() +
-                                  " yet (they work on X11 and Sway); asking and reading answers in the panel work.");
 }
 
 }  // namespace orvik

@@ -7,70 +7,21 @@ above the selection (measured in KWin's screenshot); an answer is pasted
 through the remote-desktop portal's keyboard with the clipboard's every type
 back."""
 
-import json
 import os
-import shutil
-import subprocess
 import sys
-import tempfile
 import time
 import unittest
 
 import orvik_harness as h
 from kwin_session import KWin
-from target_app import enable_accessibility
-from test_sway import OLD_CLIPBOARD, TARGET_ID, ClipboardOwner, WaylandTarget
-
-EVENTS = ["app_focused", "window_hidden", "request_accessibility"]
+from wayland_session import OLD_CLIPBOARD, TARGET_ID, OnWayland, WaylandTarget, panel_box
 
 
-def panel_box(before, after, area):
-    """(left, top, right, bottom) of what differs clearly between two screenshots within
-    `area` (x, y, w, h), in rows where at least 300 pixels changed; None when none did."""
-    x0, y0, aw, ah = area
-
-    def changed(y):
-        a, b = before[y], after[y]
-        return [x for x in range(x0, x0 + aw) if max(abs(a[3 * x + i] - b[3 * x + i]) for i in range(3)) > 6]
-    rows = {y: c for y in range(y0, y0 + ah) if len(c := changed(y)) >= 300}
-    if not rows:
-        return None
-    return min(min(c) for c in rows.values()), min(rows), max(max(c) for c in rows.values()) + 1, max(rows) + 1
-
-
-class OnKWin(unittest.TestCase):
+class OnKWin(OnWayland):
     @classmethod
-    def setUpClass(cls):
+    def start_desktop(cls):
         cls.kwin = KWin().start()
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.kwin.stop()
-
-    def setUp(self):
-        enable_accessibility(True)
-        self.app = h.App(extra_env=self.kwin.env())
-        self.app.write_store({"welcomeCompleted": True})
-        self.app.start()
-        self.addCleanup(self.app.stop)
-        self.app.switch(self.app.windows_by_label()["main"])
-        self.app.execute("window.__rec = [];"
-                         "for (const n of arguments[0]) window.orvik.listen(n, p => window.__rec.push([n, JSON.stringify(p)]));",
-                         EVENTS)
-
-    def events(self, name=None):
-        rec = [(n, json.loads(p) if p is not None else None) for n, p in self.app.recorded()]
-        return [p for n, p in rec if n == name] if name else [n for n, _ in rec]
-
-    def stderr(self):
-        with open(self.app.stderr_path, errors="replace") as f:
-            return f.read()
-
-    def wait_events(self, expected):
-        try:
-            h.wait_for(lambda: self.events() == expected, what=f"the events {expected}")
-        except AssertionError as e:
-            raise AssertionError(f"{e}\nevents the page saw: {self.events()}\n{self.stderr()[-2000:]}") from None
+        return cls.kwin
 
     def target_in_front(self):
         target = WaylandTarget(self.kwin.env())
@@ -81,23 +32,6 @@ class OnKWin(unittest.TestCase):
 
     def summon(self):
         self.kwin.key("ctrl+j")
-
-    def clipboard(self):
-        """Every type on the clipboard with its bytes, read through data control (wl-paste)."""
-        env = dict(os.environ, **self.kwin.env())
-        listed = subprocess.run(["wl-paste", "--list-types"], env=env, capture_output=True, text=True, timeout=10)
-        if listed.returncode != 0:
-            return {}
-        return {t: subprocess.run(["wl-paste", "--no-newline", "--type", t], env=env, capture_output=True,
-                                  timeout=10).stdout for t in dict.fromkeys(listed.stdout.split())}
-
-    def own_clipboard(self, contents):
-        folder = tempfile.mkdtemp(prefix="orvik-clip-")
-        self.addCleanup(shutil.rmtree, folder, True)
-        owner = ClipboardOwner(self.kwin.env(), contents, folder)
-        self.addCleanup(owner.close)
-        h.wait_for(lambda: self.clipboard() == contents, what="the clipboard to hold the old contents")
-        return owner
 
 
 class SummonAndPlacement(OnKWin):
@@ -136,8 +70,7 @@ class SummonAndPlacement(OnKWin):
                          f"the panel's left edge at the selection's, its bottom 5 points above it: {box}")
 
         # The command line toggles as the key does: the shown panel hides.
-        r = subprocess.run([h.BINARY, "--trigger"], env=self.app.env, capture_output=True, text=True, timeout=30)
-        self.assertEqual(r.returncode, 0, r.stderr)
+        self.trigger()
         self.wait_events(["app_focused", "window_hidden"])
 
 

@@ -4,7 +4,6 @@ as a normal window centred on the monitor, with the keyboard, saying once why
 it is not at the text; and Ctrl+J is added to GNOME's own keyboard shortcuts
 (in the session's private dconf) only right after the user's key press."""
 
-import json
 import os
 import subprocess
 import sys
@@ -13,11 +12,8 @@ import unittest
 
 import orvik_harness as h
 from mutter_session import Mutter
-from target_app import enable_accessibility
-from test_kwin import panel_box
-from test_sway import WaylandTarget
+from wayland_session import OnWayland, WaylandTarget, panel_box
 
-EVENTS = ["app_focused", "window_hidden", "request_accessibility"]
 PLACEMENT = ("GNOME does not let apps place their windows, so the panel opens in the middle of the screen instead of "
              "at your text.")
 SHORTCUT = "/org/gnome/settings-daemon/plugins/media-keys/custom-keybindings/orvik-ai/"
@@ -35,45 +31,15 @@ def gsettings(*args):
     return subprocess.run(["gsettings"] + list(args), env=env, capture_output=True, text=True, timeout=10).stdout.strip()
 
 
-class OnMutter(unittest.TestCase):
+class OnMutter(OnWayland):
     @classmethod
-    def setUpClass(cls):
+    def start_desktop(cls):
         cls.mutter = Mutter().start()
+        return cls.mutter
 
-    @classmethod
-    def tearDownClass(cls):
-        cls.mutter.stop()
-
-    def setUp(self):
-        enable_accessibility(True)
+    def app_env(self):
         # The session's dconf (its own HOME): the program reads what dconf's service writes there.
-        self.app = h.App(extra_env=dict(self.mutter.env(), XDG_CONFIG_HOME=os.environ["XDG_CONFIG_HOME"]))
-        self.app.write_store({"welcomeCompleted": True})
-        self.app.start()
-        self.addCleanup(self.app.stop)
-        self.app.switch(self.app.windows_by_label()["main"])
-        self.app.execute("window.__rec = [];"
-                         "for (const n of arguments[0]) window.orvik.listen(n, p => window.__rec.push([n, JSON.stringify(p)]));"
-                         "window.__keys = []; document.addEventListener('keydown', e => window.__keys.push(e.key), true);",
-                         EVENTS)
-
-    def events(self, name=None):
-        rec = [(n, json.loads(p) if p is not None else None) for n, p in self.app.recorded()]
-        return [p for n, p in rec if n == name] if name else [n for n, _ in rec]
-
-    def stderr(self):
-        with open(self.app.stderr_path, errors="replace") as f:
-            return f.read()
-
-    def trigger(self):
-        r = subprocess.run([h.BINARY, "--trigger"], env=self.app.env, capture_output=True, text=True, timeout=30)
-        self.assertEqual(r.returncode, 0, r.stderr)
-
-    def wait_events(self, expected):
-        try:
-            h.wait_for(lambda: self.events() == expected, what=f"the events {expected}")
-        except AssertionError as e:
-            raise AssertionError(f"{e}\nevents the page saw: {self.events()}\n{self.stderr()[-2000:]}") from None
+        return dict(self.mutter.env(), XDG_CONFIG_HOME=os.environ["XDG_CONFIG_HOME"])
 
 
 class ThePanel(OnMutter):
@@ -119,7 +85,7 @@ class ThePanel(OnMutter):
 
         # Typed at once, with no click: the panel has the keyboard.
         self.mutter.keys("type", "--delay", "50", "hello")
-        h.wait_for(lambda: "".join(self.app.execute("return window.__keys;")) == "hello", timeout=5,
+        h.wait_for(lambda: self.keys_in_page() == "hello", timeout=5,
                    what="the typed keys in the panel's page")
 
         # The command line toggles as the key would: the shown panel hides.
@@ -143,7 +109,7 @@ class GnomeShortcut(OnMutter):
         self.wait_events(["app_focused"])
         time.sleep(1)  # mapped, and given the keyboard
         self.mutter.keys("type", "x")
-        h.wait_for(lambda: self.app.execute("return window.__keys;") == ["x"], what="the key in the panel")
+        h.wait_for(lambda: self.keys_in_page() == "x", what="the key in the panel")
         self.assertEqual(self.app.invoke("desktop.add_summon_shortcut", {}), {"ok": None})
 
         self.assertEqual(gsettings("get", "org.gnome.settings-daemon.plugins.media-keys", "custom-keybindings"),

@@ -8,26 +8,16 @@ clipboard's every type back, and nowhere when the focus does not come back."""
 import base64
 import json
 import os
-import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 import threading
 import time
 import unittest
 
 import orvik_harness as h
 from sway_session import Sway
-from target_app import enable_accessibility
-
-HERE = os.path.dirname(os.path.abspath(__file__))
-EVENTS = ["app_focused", "window_hidden", "request_accessibility"]
-TARGET_ID = "OrvikWaylandTarget"
-CLIPBOARD_OWNER = os.path.join(os.environ.get("ORVIK_BUILD_DIR", ""), "tests", "fixtures", "orvik-wl-clipboard-owner")
-# A rich application's clipboard: text, markup and an image with NUL bytes.
-OLD_CLIPBOARD = {"text/plain;charset=utf-8": "old text \u00e9".encode(), "text/html": b"<b>old</b> text",
-                 "image/png": b"\x89PNG\r\n\x1a\n\x00\x00\x00\rIHDR\x00binary"}
+from wayland_session import OLD_CLIPBOARD, TARGET_ID, OnWayland, WaylandTarget, panel_box
 
 
 def read_ppm(data):
@@ -46,85 +36,20 @@ def read_ppm(data):
     return w, hgt, [pixels[y * w * 3:(y + 1) * w * 3] for y in range(hgt)]
 
 
-def panel_box(before, after, area):
-    """(left, top, right, bottom) of the panel in `after`: within `area` (x, y, w, h; the
-    target's content, away from the bar's clock and the focus borders), the rows of which
-    at least 300 pixels differ clearly from `before` (a window that loses the focus turns
-    a shade greyer, 255 to 252, and its selection changes in a few pixels only), and the
-    changed columns in them; None when none do."""
-    w, _, a = read_ppm(before)
-    _, _, b = read_ppm(after)
-    x0, y0, aw, ah = area
-
-    def changed(y):
-        return [x for x in range(x0, x0 + aw)
-                if max(abs(a[y][3 * x + i] - b[y][3 * x + i]) for i in range(3)) > 6]
-    rows = {y: c for y in range(y0, y0 + ah) if len(c := changed(y)) >= 300}
-    if not rows:
-        return None
-    return min(min(c) for c in rows.values()), min(rows), max(max(c) for c in rows.values()) + 1, max(rows) + 1
-
-
-class WaylandTarget:
-    """tests/integration/wayland_target.py, a native Wayland GTK 3 text view."""
-
-    def __init__(self, env, app_id=TARGET_ID):
-        self.proc = subprocess.Popen(["/usr/bin/python3", os.path.join(HERE, "wayland_target.py"), app_id],
-                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True, bufsize=1,
-                                     env=dict(os.environ, **env))
-        line = self.proc.stdout.readline().split()
-        if line[:1] != ["ready"]:
-            raise AssertionError(f"the Wayland target did not start: {line}")
-        self.pid = int(line[1])
-
-    def command(self, line):
-        self.proc.stdin.write(line + "\n")
-        reply = self.proc.stdout.readline().strip()
-        if not reply.startswith("ok"):
-            raise AssertionError(f"{line!r}: {reply}")
-        return reply[3:]
-
-    def close(self):
-        self.proc.stdin.close()
-        try:
-            self.proc.wait(10)
-        except subprocess.TimeoutExpired:
-            self.proc.kill()
-
-
-class OnSway(unittest.TestCase):
+class OnSway(OnWayland):
     user_config = None  # Debian's default configuration, as a new user has it
     hide_sway = False  # True: the program does not know the compositor is Sway
 
     @classmethod
-    def setUpClass(cls):
+    def start_desktop(cls):
         cls.sway = Sway(cls.user_config).start()
+        return cls.sway
 
-    @classmethod
-    def tearDownClass(cls):
-        cls.sway.stop()
-
-    def setUp(self):
-        enable_accessibility(True)
+    def app_env(self):
         env = self.sway.env()
         if self.hide_sway:
             env.update(SWAYSOCK="", XDG_CURRENT_DESKTOP="Elsewhere")
-        self.app = h.App(extra_env=env)
-        self.app.write_store({"welcomeCompleted": True})
-        self.app.start()
-        self.addCleanup(self.app.stop)
-        self.app.switch(self.app.windows_by_label()["main"])
-        self.app.execute("window.__rec = [];"
-                         "for (const n of arguments[0]) window.orvik.listen(n, p => window.__rec.push([n, JSON.stringify(p)]));",
-                         EVENTS)
-
-    def events(self, name=None):
-        rec = [(n, json.loads(p) if p is not None else None) for n, p in self.app.recorded()]
-        return [p for n, p in rec if n == name] if name else [n for n, _ in rec]
-
-    def stderr(self):
-        with open(self.app.stderr_path, errors="replace") as f:
-            return f.read()
+        return env
 
     def tree(self):
         return json.loads(self.sway.msg("-t", "get_tree"))
@@ -145,40 +70,13 @@ class OnSway(unittest.TestCase):
         h.wait_for(lambda: (self.focused_view() or {}).get("pid") == target.pid, what="the target to have the focus")
         return target
 
-    def trigger(self):
-        started = time.monotonic()
-        r = subprocess.run([h.BINARY, "--trigger"], env=self.app.env, capture_output=True, text=True, timeout=30)
-        return r, time.monotonic() - started
-
-    def wait_events(self, expected):
-        try:
-            h.wait_for(lambda: self.events() == expected, what=f"the events {expected}")
-        except AssertionError as e:
-            raise AssertionError(f"{e}\nevents the page saw: {self.events()}") from None
-
-    def clipboard(self):
-        """Every type on the clipboard with its bytes, read through data control (wl-paste)."""
-        env = dict(os.environ, **self.sway.env())
-        listed = subprocess.run(["wl-paste", "--list-types"], env=env, capture_output=True, text=True, timeout=10)
-        if listed.returncode != 0:
-            return {}
-        return {t: subprocess.run(["wl-paste", "--no-newline", "--type", t], env=env, capture_output=True,
-                                  timeout=10).stdout for t in listed.stdout.split()}
-
-    def own_clipboard(self, contents):
-        folder = tempfile.mkdtemp(prefix="orvik-clip-")
-        self.addCleanup(shutil.rmtree, folder, True)
-        owner = ClipboardOwner(self.sway.env(), contents, folder)
-        self.addCleanup(owner.close)
-        h.wait_for(lambda: self.clipboard() == contents, what="the clipboard to hold the old contents")
-        return owner
-
     def grim(self, name=None):
-        """The screen as PPM bytes; also a PNG in the test output when named."""
+        """The screen as rows of RGB bytes; also a PNG in the test output when named."""
         env = dict(os.environ, **self.sway.env())
         if name:
             subprocess.run(["grim", os.path.join(h.output_dir(), name + ".png")], env=env, check=True, timeout=30)
-        return subprocess.run(["grim", "-t", "ppm", "-"], env=env, check=True, capture_output=True, timeout=30).stdout
+        ppm = subprocess.run(["grim", "-t", "ppm", "-"], env=env, check=True, capture_output=True, timeout=30).stdout
+        return read_ppm(ppm)[2]
 
     def view_of(self, pid):
         def walk(n):
@@ -195,31 +93,6 @@ class OnSway(unittest.TestCase):
         x, y, _, _ = (int(v) for v in target.command("rect").split())
         view = self.view_of(target.pid)
         return view["rect"]["x"] + view["window_rect"]["x"] + x, view["rect"]["y"] + view["window_rect"]["y"] + y
-
-    def assert_stays_up(self):
-        time.sleep(2)
-        self.assertTrue(h.program_pids(self.app.driver.pid), "the program is gone" + self.stderr())
-        self.assertNotIn("Fatal", self.stderr())
-
-
-class ClipboardOwner:
-    """tests/fixtures/wl_clipboard_owner.cpp: the clipboard owned with several types."""
-
-    def __init__(self, env, contents, folder):
-        args = []
-        for i, (kind, data) in enumerate(contents.items()):
-            path = os.path.join(folder, f"clip{i}")
-            with open(path, "wb") as f:
-                f.write(data)
-            args.append(f"{kind}={path}")
-        self.proc = subprocess.Popen([CLIPBOARD_OWNER] + args, stdout=subprocess.PIPE, text=True,
-                                     env=dict(os.environ, **env))
-        if self.proc.stdout.readline().strip() != "ready":
-            raise AssertionError("the clipboard owner did not start")
-
-    def close(self):
-        self.proc.kill()
-        self.proc.wait()
 
 
 class DefaultConfiguration(OnSway):
@@ -240,9 +113,11 @@ class DefaultConfiguration(OnSway):
         self.assertTrue(payload["is_input_focused"])
 
         # The command line toggles as the key does: the shown panel hides.
-        r, _ = self.trigger()
-        self.assertEqual(r.returncode, 0, r.stderr)
+        self.trigger()
         self.wait_events(["app_focused", "window_hidden"])
+        # No tray host here: no stand-in icon either (X11's tray only), so nothing for GTK to warn about.
+        self.assertNotIn("gtk_widget_get_scale_factor", self.log())
+        self.assertIn("Tray icon not shown", self.stderr())
 
     def test_ctrl_j_goes_back_to_the_apps_when_the_program_quits(self):
         # Quit as a session's end asks it (the driver's own stop kills the program outright).
@@ -284,9 +159,8 @@ class ThePanel(OnSway):
         self.assertEqual((box[0], box[3]), (sel_x, sel_y - 5),
                          f"the panel's left edge at the selection's, its bottom 5 points above it: {box}")
         # Typed at once, with no click: the panel has the keyboard.
-        self.app.execute("window.__keys = []; document.addEventListener('keydown', e => window.__keys.push(e.key));")
         self.sway.key("hello")
-        h.wait_for(lambda: "".join(self.app.execute("return window.__keys;")) == "hello", timeout=3,
+        h.wait_for(lambda: self.keys_in_page() == "hello", timeout=3,
                    what="the typed keys in the panel's page")
         self.sway.key("-k", "Escape")
         self.wait_events(["app_focused", "window_hidden"])
@@ -352,6 +226,38 @@ class Insertion(OnSway):
         self.assertEqual(self.clipboard(), OLD_CLIPBOARD)
 
 
+class PrimarySelection(OnSway):
+    def test_an_apps_selection_comes_through_primary_where_that_app_owns_it(self):
+        # Apps that tell the accessibility bus nothing, with no copy chord (the user's choice):
+        # their selection can come from nothing but the primary selection.
+        with open(os.path.join(self.app.data_dir, "keychords.json"), "w") as f:
+            json.dump({name: {"paste": "ctrl+v", "copy": None} for name in (TARGET_ID, "OrvikOther")}, f)
+        quiet = dict(self.sway.env(), NO_AT_BRIDGE="1")
+        target = WaylandTarget(quiet)
+        self.addCleanup(target.close)
+        h.wait_for(lambda: (self.focused_view() or {}).get("pid") == target.pid, what="the target to have the focus")
+        target.command("select 0 5")
+        h.wait_for(lambda: self.clipboard(primary=True).get("text/plain;charset=utf-8") == b"First",
+                   what="the text view's selection as the primary selection")
+        self.sway.key("-M", "ctrl", "j", "-m", "ctrl")
+        self.wait_events(["app_focused"])
+        payload = self.events("app_focused")[0]
+        self.assertEqual((payload["name"], payload["selected_text"], payload["is_input_focused"]),
+                         (TARGET_ID, "First", False), payload)
+        self.sway.key("-k", "Escape")
+        self.wait_events(["app_focused", "window_hidden"])
+
+        # Another app in front, with no selection of its own: the target's is not taken for its.
+        other = WaylandTarget(quiet, "OrvikOther")
+        self.addCleanup(other.close)
+        h.wait_for(lambda: (self.focused_view() or {}).get("pid") == other.pid, what="the other app to have the focus")
+        self.assertEqual(self.clipboard(primary=True).get("text/plain;charset=utf-8"), b"First")
+        self.sway.key("-M", "ctrl", "j", "-m", "ctrl")
+        self.wait_events(["app_focused", "window_hidden", "app_focused"])
+        payload = self.events("app_focused")[1]
+        self.assertEqual((payload["name"], payload["selected_text"]), ("OrvikOther", None), payload)
+
+
 class Screenshot(OnSway):
     def test_the_captured_window_comes_as_a_png_of_its_size(self):
         with open(os.path.join(self.app.data_dir, "screen-capture-consent"), "w") as f:
@@ -393,11 +299,113 @@ class UsersOwnCtrlJ(OnSway):
         time.sleep(1)
         self.assertEqual(self.events(), [])
 
-        r, took = self.trigger()
-        self.assertEqual(r.returncode, 0, r.stderr)
+        took = self.trigger()
         self.wait_events(["app_focused"])
         self.assertEqual(self.events("app_focused")[0]["name"], TARGET_ID)
         print(f"\n[figure] orvik-ai --trigger on Sway: {took * 1000:.0f} ms to return", file=sys.stderr)
+
+
+class WithoutSwaysIpc(OnSway):
+    """A wlroots desktop without Sway's IPC (as Hyprland and river are): the app in front, its
+    window, activation and the focus check come from the compositor's window list for task
+    bars, which tells no pid and no place."""
+
+    def app_env(self):
+        return dict(self.sway.env(), SWAYSOCK="")
+
+    def summon(self, target):
+        target.command("select 0 5")
+        self.trigger()
+        self.wait_events(["app_focused"])
+        return self.events("app_focused")[0]
+
+    def test_the_trigger_gives_the_app_in_front_and_the_panel_opens_centred_saying_why(self):
+        err = self.stderr()
+        limits = [line for line in err.splitlines()
+                  if line.startswith("Unavailable on this desktop:") and "placing the panel at the selection" in line]
+        self.assertEqual(len(limits), 1, err)
+        self.assertIn("Start Orvik AI inside your Sway session, where SWAYSOCK is set", limits[0])
+        self.assertIn("the Ctrl+J shortcut: Orvik AI binds it through Sway's IPC", err)
+        self.assertNotIn("inserting answers", err)
+        target = self.target_in_front()
+        before = self.grim()
+        payload = self.summon(target)
+        self.assertEqual((payload["pid"], payload["name"], payload["selected_text"], payload["is_input_focused"]),
+                         (target.pid, TARGET_ID, "First", True), payload)
+        self.assertTrue(payload["window_id"], payload)
+        setup = self.app.invoke("desktop.setup", {})["ok"]
+        self.assertEqual(setup["limits"], limits[0][len("Unavailable on this desktop: "):])
+        self.assertIn("the panel opens in the middle of the screen", setup["placement"])
+        # No window's place is known: centred on the output, not at a guess.
+        output = json.loads(self.sway.msg("-t", "get_outputs"))[0]["rect"]
+        view = self.view_of(target.pid)
+        # The window's content right of the selection (which turns grey in rows the panel spans).
+        area = (view["rect"]["x"] + view["window_rect"]["x"] + 200, view["rect"]["y"] + view["window_rect"]["y"],
+                view["window_rect"]["width"] - 200, view["window_rect"]["height"])
+        shots = []
+
+        def settled():
+            shots.append(panel_box(before, self.grim(), area))
+            return len(shots) > 2 and shots[-1] is not None and shots[-1] == shots[-2] and shots[-1]
+        box = h.wait_for(settled, what="the panel on the screen", timeout=10)
+        self.grim("sway-no-ipc-panel-centred")
+        centre = ((box[0] + box[2]) / 2, (box[1] + box[3]) / 2)
+        self.assertLessEqual(abs(centre[0] - output["width"] / 2), 2, box)
+        self.assertLessEqual(abs(centre[1] - output["height"] / 2), 2, box)
+        # The panel has the keyboard; a move to another window hides it.
+        self.sway.key("hi")
+        h.wait_for(lambda: self.keys_in_page() == "hi", timeout=3, what="the typed keys in the panel's page")
+        other = WaylandTarget(self.sway.env(), "OrvikOther")
+        self.addCleanup(other.close)
+        view = h.wait_for(lambda: self.view_of(other.pid), what="the other window in Sway's tree")
+        self.sway.msg(f"[con_id={view['id']}] focus")
+        self.wait_events(["app_focused", "window_hidden"])
+
+    def test_insert_activates_the_window_checks_its_focus_and_pastes(self):
+        target = self.target_in_front()
+        self.own_clipboard(OLD_CLIPBOARD)
+        self.summon(target)
+        # The panel holds the keyboard: no window is the active one until the answer goes back.
+        started = time.monotonic()
+        self.assertEqual(self.app.invoke("insert_text", {"text": "Hello"}), {"ok": None}, self.stderr()[-2000:])
+        print(f"\n[figure] insert_text on Sway without its IPC: {(time.monotonic() - started) * 1000:.0f} ms",
+              file=sys.stderr)
+        h.wait_for(lambda: target.command("text") == "Hello line of the target\\nSecond line\\n",
+                   what="the answer in the text view")
+        self.assertEqual(self.clipboard(), OLD_CLIPBOARD)
+        self.assertEqual((self.focused_view() or {}).get("pid"), target.pid)
+
+
+class WelcomeWithoutSwaysIpc(OnSway):
+    store = {}  # a first start
+
+    def app_env(self):
+        return dict(self.sway.env(), SWAYSOCK="")
+
+    def test_the_permission_step_says_what_this_desktop_lacks_and_what_to_do(self):
+        said = [line for line in self.stderr().splitlines() if line.startswith("Unavailable on this desktop:")
+                and "placing the panel" in line]
+        self.assertEqual(len(said), 1, self.stderr())
+        self.app.switch(self.app.windows_by_label()["welcome"])
+        step = "const v = document.querySelector('[data-view=welcome]'); return v && v.dataset.step;"
+        h.wait_for(lambda: self.app.execute(step) == "1", what="step 1")
+        self.app.click_button("Get Started")
+        self.app.click_button("Continue")
+        h.wait_for(lambda: self.app.execute(step) == "3", what="the permission step")
+        note = h.wait_for(lambda: self.app.execute(
+            "const n = document.querySelector('[data-desktop-limits]'); return n && n.textContent;"),
+            what="the note of what this desktop lacks")
+        self.assertEqual(note, said[0])
+        # The step is taller than the window here: it scrolls, from its heading to the note.
+        visible = ("const s = document.querySelector('[data-view=welcome] > div'); s.scrollTop = arguments[0];"
+                   "const v = s.getBoundingClientRect(), r = document.querySelector(arguments[1]).getBoundingClientRect();"
+                   "return r.top >= v.top && r.bottom <= v.bottom;")
+        self.assertTrue(self.app.execute(visible, 0, "[data-view=welcome] h1"), "the heading cannot be scrolled to")
+        time.sleep(0.5)
+        self.grim("sway-no-ipc-welcome-permissions-top")
+        self.assertTrue(self.app.execute(visible, 100000, "[data-desktop-limits]"), "the note cannot be scrolled to")
+        time.sleep(0.5)  # painted
+        self.grim("sway-no-ipc-welcome-permissions")
 
 
 class WaylandWithoutAShortcut(OnSway):
@@ -409,8 +417,7 @@ class WaylandWithoutAShortcut(OnSway):
         err = self.stderr()
         self.assertEqual(err.count("Unavailable on this desktop: the Ctrl+J shortcut is not built for Elsewhere yet"), 1, err)
         self.assertIn("bind a key to `orvik-ai --trigger`", err)
-        r, _ = self.trigger()
-        self.assertEqual(r.returncode, 0, r.stderr)
+        self.trigger()
         self.wait_events(["app_focused"])
 
 

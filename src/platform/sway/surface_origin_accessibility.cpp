@@ -5,7 +5,7 @@ namespace {
 
 class MovedElement final : public Element {
 public:
-    MovedElement(ElementRef inner, Point origin) : inner_(std::move(inner)), origin_(origin) {}
+    MovedElement(ElementRef inner, std::optional<Point> origin) : inner_(std::move(inner)), origin_(origin) {}
     std::optional<AxValue> attribute(std::string_view name) override { return move(inner_->attribute(name)); }
     std::optional<AxValue> parameterized_attribute(std::string_view name, const AxValue& parameter) override {
         return move(inner_->parameterized_attribute(name, parameter));
@@ -20,9 +20,12 @@ public:
 private:
     std::optional<AxValue> move(std::optional<AxValue> v) const {
         if (!v) return v;
-        if (auto* r = std::get_if<Rect>(&*v); r && !(r->x == 0 && r->y == 0)) {
-            r->x += origin_.x;
-            r->y += origin_.y;
+        if (auto* r = std::get_if<Rect>(&*v)) {
+            if (!origin_) return std::nullopt;
+            if (!(r->x == 0 && r->y == 0)) {
+                r->x += origin_->x;
+                r->y += origin_->y;
+            }
         } else if (auto* e = std::get_if<ElementRef>(&*v)) {
             *e = moved_by(std::move(*e), origin_);
         } else if (auto* list = std::get_if<ElementList>(&*v)) {
@@ -32,26 +35,24 @@ private:
     }
 
     ElementRef inner_;
-    Point origin_;
+    std::optional<Point> origin_;
 };
 
 }  // namespace
 
-ElementRef moved_by(ElementRef element, Point origin) {
+ElementRef moved_by(ElementRef element, std::optional<Point> origin) {
     if (!element) return element;
     return std::make_shared<MovedElement>(std::move(element), origin);
 }
 
 ElementRef SurfaceOriginAccessibility::application(std::int32_t pid) {
     ElementRef app = inner_.application(pid);
-    auto origin = app ? origin_of_(pid) : std::nullopt;
-    return origin ? moved_by(std::move(app), *origin) : app;
+    return app ? moved_by(std::move(app), origin_of_(pid)) : app;
 }
 
 ElementRef SurfaceOriginAccessibility::system_wide() {
     ElementRef root = inner_.system_wide();
-    auto origin = root ? origin_of_(focused_pid_()) : std::nullopt;
-    return origin ? moved_by(std::move(root), *origin) : root;
+    return root ? moved_by(std::move(root), origin_of_(focused_pid_())) : root;
 }
 
 }  // namespace orvik::platform::sway

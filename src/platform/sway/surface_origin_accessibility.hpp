@@ -1,6 +1,9 @@
 // AT-SPI on Wayland answers extents relative to the app's window surface,
 // whatever coordinate type is asked for; this puts every rectangle an element
-// answers on the global layout, by the origin of the app's window.
+// answers on the global layout, by the origin of the app's window. Where the
+// compositor does not say where the window is, an element answers no
+// rectangle at all: one relative to an unknown place would put the panel
+// anywhere.
 #pragma once
 
 #include <cstdint>
@@ -29,8 +32,8 @@ private:
 };
 
 // `element` with its rectangles (and those of the elements it hands out)
-// moved by `origin`. A rectangle at (0, 0) stays there: that is how apps say
-// they do not know where it is.
-ElementRef moved_by(ElementRef element, Point origin);
+// moved by `origin`, or without any when there is none. A rectangle at (0, 0)
+// stays there: that is how apps say they do not know where it is.
+ElementRef moved_by(ElementRef element, std::optional<Point> origin);
 
 }  // namespace orvik::platform::sway

@@ -26,6 +26,7 @@ struct DataControlClipboard::Offer {
 struct DataControlClipboard::Source {
     DataControlClipboard* owner = nullptr;
     zwlr_data_control_source_v1* proxy = nullptr;
+    Selection selection = Selection::Clipboard;
     std::vector<std::pair<std::string, std::shared_ptr<const std::string>>> types;
     std::function<void()> on_served;
     ~Source() {
@@ -126,6 +127,7 @@ DataControlClipboard::DataControlClipboard(WaylandConnection& connection, zwlr_d
 }
 
 DataControlClipboard::~DataControlClipboard() {
+    if (owner_idle_) g_source_remove(owner_idle_);
     sources_.clear();
     announced_.clear();
     clipboard_.reset();
@@ -148,7 +150,46 @@ void DataControlClipboard::take_offer(Selection selection, zwlr_data_control_off
         offer = std::move(it->second);
         announced_.erase(it);
     }
+    if (selection == Selection::Primary) {
+        primary_owner_.reset();
+        primary_owner_pending_ = false;
+        if (offer && ours(Selection::Primary)) {
+            primary_owner_ = SelectionOwner{static_cast<std::int32_t>(::getpid()), {}, false};
+        } else if (offer && in_front_) {
+            primary_owner_pending_ = true;
+            if (!owner_idle_)
+                owner_idle_ = g_idle_add(
+                    [](gpointer p) -> gboolean {
+                        auto* self = static_cast<DataControlClipboard*>(p);
+                        self->owner_idle_ = 0;
+                        self->settle_primary_owner();
+                        return G_SOURCE_REMOVE;
+                    },
+                    this);
+        }
+    }
     (selection == Selection::Primary ? primary_ : clipboard_) = std::move(offer);
+}
+
+bool DataControlClipboard::ours(Selection selection) const {
+    return std::any_of(sources_.begin(), sources_.end(), [&](const auto& s) { return s.second->selection == selection; });
+}
+
+void DataControlClipboard::settle_primary_owner() {
+    if (!primary_owner_pending_) return;
+    primary_owner_pending_ = false;
+    primary_owner_ = in_front_();
+}
+
+void DataControlClipboard::follow_primary_owners(std::function<std::optional<SelectionOwner>()> in_front) {
+    in_front_ = std::move(in_front);
+}
+
+std::optional<SelectionOwner> DataControlClipboard::owner(Selection selection) {
+    if (selection != Selection::Primary) return std::nullopt;
+    conn_.roundtrip();
+    settle_primary_owner();
+    return primary_owner_;
 }
 
 void DataControlClipboard::on_selection(void* p, zwlr_data_control_device_v1*, zwlr_data_control_offer_v1* proxy) {
@@ -224,6 +265,7 @@ Status DataControlClipboard::own(Selection selection, std::unique_ptr<Source> so
             s->owner->sources_.erase(proxy);
         }};
     source->owner = this;
+    source->selection = selection;
     source->proxy = zwlr_data_control_manager_v1_create_data_source(manager_);
     for (const auto& [type, bytes] : source->types) zwlr_data_control_source_v1_offer(source->proxy, type.c_str());
     zwlr_data_control_source_v1_add_listener(source->proxy, &listener, source.get());

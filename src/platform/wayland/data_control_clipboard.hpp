@@ -31,8 +31,13 @@ public:
     Status restore(Selection selection, const ClipboardContents& contents) override;
     void read_text(Selection selection, TextDone done) override;
     Status write_text(Selection selection, std::string_view text, std::function<void()> on_served) override;
-    // The protocol does not tell who owns a selection.
-    std::optional<SelectionOwner> owner(Selection) override { return std::nullopt; }
+    // The protocol does not tell who owns a selection. The primary selection
+    // is told by when it changed: on Wayland only the client with the keyboard
+    // may take it (data-control clients such as this program aside), so its
+    // owner is the app in front when the new selection came.
+    std::optional<SelectionOwner> owner(Selection selection) override;
+    // Who has the keyboard now: the app in front, as the desktop tells it.
+    void follow_primary_owners(std::function<std::optional<SelectionOwner>()> in_front);
 
     struct Offer;
     struct Source;
@@ -46,6 +51,8 @@ private:
     static void on_primary_selection(void*, zwlr_data_control_device_v1*, zwlr_data_control_offer_v1* offer);
     static void on_finished(void*, zwlr_data_control_device_v1*);
     void take_offer(Selection selection, zwlr_data_control_offer_v1* offer);
+    bool ours(Selection selection) const;
+    void settle_primary_owner();
 
     WaylandConnection& conn_;
     zwlr_data_control_manager_v1* manager_;
@@ -59,6 +66,11 @@ private:
     std::shared_ptr<Offer> primary_;
     // What we own, until the compositor cancels it.
     std::map<zwlr_data_control_source_v1*, std::unique_ptr<Source>> sources_;
+    std::function<std::optional<SelectionOwner>()> in_front_;
+    std::optional<SelectionOwner> primary_owner_;
+    // A new primary selection whose owner is looked up on the main loop, after the dispatch that told it.
+    bool primary_owner_pending_ = false;
+    guint owner_idle_ = 0;
 };
 
 }  // namespace orvik::platform::wayland

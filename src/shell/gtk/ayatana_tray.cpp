@@ -7,6 +7,7 @@
 
 #include "base/stderr_line.hpp"
 #include "base/gobject_ref.hpp"
+#include "shell/gtk/display_backend.hpp"
 
 namespace orvik::gtk {
 namespace {
@@ -67,6 +68,13 @@ Status AyatanaTray::ensure(const std::string& tooltip) {
     indicator_ = GRef<AppIndicator>::adopt(app_indicator_new(id_.c_str(), icons_.template_name.c_str(),
                                                              APP_INDICATOR_CATEGORY_APPLICATION_STATUS));
     if (!indicator_) return Error{"cannot create the tray icon"};
+    // Without a StatusNotifier host the indicator falls back to a GtkStatusIcon, which lives
+    // in X11's system tray only: on Wayland it has no widget, and GTK warns each time it is drawn.
+    if (opened_display_backend() != DisplayBackend::X11) {
+        AppIndicatorClass* klass = APP_INDICATOR_GET_CLASS(indicator_.get());
+        klass->fallback = nullptr;
+        klass->unfallback = nullptr;
+    }
     AppIndicator* indicator = indicator_.get();
     if (!icons_.theme_path.empty()) app_indicator_set_icon_theme_path(indicator, icons_.theme_path.c_str());
     app_indicator_set_icon_full(indicator, icons_.template_name.c_str(), tooltip.c_str());

@@ -49,13 +49,27 @@ TEST(SurfaceOriginAccessibility, PutsEveryRectangleOnTheLayoutThroughTheElements
     EXPECT_EQ(asked, 77);
 }
 
-TEST(SurfaceOriginAccessibility, LeavesTheTreeAsItIsWhenTheWindowIsUnknown) {
+// A rectangle relative to a window nobody knows the place of would put the panel anywhere.
+TEST(SurfaceOriginAccessibility, AnswersNoRectangleWhenTheWindowIsUnknownAndEverythingElseAsItIs) {
     SimDesktop sim;
+    auto field = std::make_shared<SimElement>(sim, "field");
+    field->with(ax::kSelectionBounds, Rect{10, 20, 40, 16});
+    field->with(ax::kSelectedText, std::string("First"));
+    field->parameterized[std::string(ax::kBoundsForRange)] = Rect{12, 20, 8, 16};
     auto app = std::make_shared<SimElement>(sim, "app");
-    app->with(ax::kSelectionBounds, Rect{10, 20, 40, 16});
+    app->with(ax::kFrame, Rect{5, 5, 300, 200});
+    app->with(ax::kFocusedUIElement, ElementRef(field));
     WindowRelative inner(app);
     SurfaceOriginAccessibility moved(inner, [](std::int32_t) { return std::optional<Point>(); }, [] { return 0; });
-    EXPECT_EQ(moved.application(41), app);
+
+    ElementRef a = moved.application(41);
+    EXPECT_FALSE(a->attribute(ax::kFrame));
+    auto focused = std::get<ElementRef>(*a->attribute(ax::kFocusedUIElement));
+    EXPECT_FALSE(focused->attribute(ax::kSelectionBounds));
+    EXPECT_FALSE(focused->parameterized_attribute(ax::kBoundsForRange, TextRange{0, 1}));
+    EXPECT_EQ(std::get<std::string>(*focused->attribute(ax::kSelectedText)), "First");
+    EXPECT_FALSE(std::get<ElementRef>(*moved.system_wide()->attribute(ax::kFocusedUIElement))
+                     ->attribute(ax::kSelectionBounds));
 }
 
 }  // namespace

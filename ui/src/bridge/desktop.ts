@@ -9,6 +9,8 @@ export interface DesktopSetup {
   canAddShortcut: boolean;
   /** Why the panel does not open at the caret, where it does not. */
   placement?: string;
+  /** What this desktop lacks and what the user can do, as the program said it at start. */
+  limits?: string;
 }
 
 const DESKTOPS = ["x11", "sway", "kde", "gnome", "other"] as const;
@@ -21,6 +23,7 @@ function parseDesktopSetup(value: unknown): DesktopSetup {
     ...(typeof v.summon === "string" ? { summon: v.summon } : {}),
     canAddShortcut: v.canAddShortcut === true,
     ...(typeof v.placement === "string" ? { placement: v.placement } : {}),
+    ...(typeof v.limits === "string" ? { limits: v.limits } : {}),
   };
 }
 

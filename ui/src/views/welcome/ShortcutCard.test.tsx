@@ -36,6 +36,22 @@ describe("the welcome's shortcut card", () => {
     expect(screen.getByText("Enabled")).toBeTruthy();
   });
 
+  it("says what else this desktop lacks, as the program said it at start, only where something is", async () => {
+    const limits = "window screenshots (on Hyprland). Instead, prompts go without a picture of the window.";
+    native = installFakeNative({
+      "desktop.setup": () => ({ desktop: "other", summon: "Bind a key", canAddShortcut: false, limits }),
+    });
+    const { container } = render(<ShortcutCard />);
+    await screen.findByText(`Unavailable on this desktop: ${limits}`);
+    native.uninstall();
+    container.remove();
+
+    native = installFakeNative({ "desktop.setup": () => ({ desktop: "sway", summon: "Bound", canAddShortcut: false }) });
+    const second = render(<ShortcutCard />);
+    await screen.findByText("Bound");
+    expect(second.container.querySelector("[data-desktop-limits]")).toBeNull();
+  });
+
   it("says why when the desktop refuses", async () => {
     native = installFakeNative({
       "desktop.setup": () => ({ desktop: "gnome", summon: "GNOME lets no app take Ctrl+J itself", canAddShortcut: true }),

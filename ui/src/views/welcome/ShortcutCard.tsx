@@ -1,4 +1,4 @@
-import { Keyboard } from "lucide-react";
+import { Info, Keyboard } from "lucide-react";
 import { useEffect, useState } from "react";
 import { desktopSetup, type DesktopSetup } from "../../bridge/desktop";
 import { reportFailure } from "../../services/analytics";
@@ -6,7 +6,8 @@ import { PermissionCard } from "./PermissionCard";
 
 /**
  * On a Wayland desktop: how Ctrl+J is set up there, and on GNOME the offer to add it to GNOME's
- * keyboard shortcuts (which the program does only on this click). Nothing on X11.
+ * keyboard shortcuts (which the program does only on this click); below it, what else this
+ * desktop does not allow and what the user can do. Nothing on X11.
  */
 export function ShortcutCard() {
   const [setup, setSetup] = useState<DesktopSetup | null>(null);
@@ -37,14 +38,22 @@ export function ShortcutCard() {
       });
   };
   return (
-    <PermissionCard
-      name="shortcut"
-      title="Keyboard Shortcut"
-      Icon={Keyboard}
-      subtitle={failure ?? setup.summon}
-      lines={["Press Ctrl+J in any app to open Orvik AI", "Or run `orvik-ai --trigger`"]}
-      granted={!setup.canAddShortcut}
-      onEnable={add}
-    />
+    <>
+      <PermissionCard
+        name="shortcut"
+        title="Keyboard Shortcut"
+        Icon={Keyboard}
+        subtitle={failure ?? setup.summon}
+        lines={["Press Ctrl+J in any app to open Orvik AI", "Or run `orvik-ai --trigger`"]}
+        granted={!setup.canAddShortcut}
+        onEnable={add}
+      />
+      {setup.limits && (
+        <p data-desktop-limits className="flex gap-2 text-left text-sm text-text-secondary">
+          <Info size={16} aria-hidden="true" className="mt-0.5 shrink-0" />
+          <span>Unavailable on this desktop: {setup.limits}</span>
+        </p>
+      )}
+    </>
   );
 }
