@@ -88,6 +88,15 @@ describe("summon and hide", () => {
     const summon = () =>
       panel.model.summon(parseAppFocused({ name: "gedit", window_id: "", selected_text: "", is_input_focused: true }));
     await eventually(() => expect(panel.native.callsOf("desktop.setup")).toHaveLength(1));
+    // Signed out, the sign-in view shows, not the note: it waits for the prompt view.
+    panel.native.dispatch("request_logout", null);
+    await eventually(() => expect(panel.state().signedIn).toBe(false));
+    summon();
+    expect(panel.state().error).toBeNull();
+    panel.native.dispatch("window_hidden", null);
+    // Signed in again: the credential request_logout left in the store is read as at a start.
+    await panel.model.signIn.loadAtStart();
+    await eventually(() => expect(panel.state().signedIn).toBe(true));
     summon();
     expect(panel.state().error).toEqual({ message: placement });
     panel.native.dispatch("window_hidden", null);

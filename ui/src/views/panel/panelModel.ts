@@ -212,8 +212,11 @@ export class PanelModel {
     void this.#history.reload();
     const passwordField = event.isPasswordField;
     const inputFocused = event.isInputFocused && !passwordField;
-    const note = passwordField ? PASSWORD_FIELDS_LEFT_ALONE : this.#placementNote;
-    if (!passwordField) this.#placementNote = null;
+    // The placement note waits for a summon that shows the prompt view, where errors show.
+    const { signedIn, accessibilityGranted, loadingAccount } = this.#state;
+    const promptShown = signedIn && accessibilityGranted && !loadingAccount;
+    const note = passwordField ? PASSWORD_FIELDS_LEFT_ALONE : promptShown ? this.#placementNote : null;
+    if (note && !passwordField) this.#placementNote = null;
     this.#set({
       appContext: { displayName: capitalizeFirst(event.name), name: event.name, windowId: event.windowId },
       selectedText: passwordField ? null : event.selectedText,
