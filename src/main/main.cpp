@@ -226,8 +226,9 @@ int main(int argc, char** argv) {
                         shell.finish_credential_writes();
                         return linux_shell::relaunch_into(binary, own_argv);
                     },
-                .desktop_setup = [&wayland_setup] { return wayland_setup.describe(); },
-                .add_summon_shortcut = wayland_setup.add_shortcut_function()},
+                .desktop_setup = [&wayland_setup, &wayland_key] { return wayland_setup.describe(wayland_key.refusal()); },
+                .add_summon_shortcut = wayland_setup.add_shortcut_function(),
+                .remove_summon_shortcut = wayland_setup.remove_shortcut_function()},
         .http = http,
         .updater = updater,
         .tray = std::make_shared<gtk::AyatanaTray>(

@@ -8,7 +8,8 @@ export interface PermissionCardProps {
   lines: readonly [string, string];
   granted: boolean;
   optional?: boolean;
-  onEnable(): void;
+  /** Absent where the program can do nothing for the user: the subtitle says what to do. */
+  onEnable?: () => void;
 }
 
 /** One permission with what it is for and its Enable button; green once granted. */
@@ -65,7 +66,7 @@ export function PermissionCard({ name, title, Icon, subtitle, lines, granted, op
           <Check size={16} aria-hidden="true" />
           Enabled
         </span>
-      ) : (
+      ) : onEnable === undefined ? null : (
         <button
           type="button"
           onClick={onEnable}
