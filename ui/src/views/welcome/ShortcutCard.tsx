@@ -44,7 +44,6 @@ export function ShortcutCard() {
       title="Keyboard Shortcut"
       Icon={Keyboard}
       subtitle={failure ?? setup.summon}
-      lines={["Press Ctrl+J in any app to open Orvik AI", "Or run `orvik-ai --trigger`"]}
       granted={setup.summonReady}
       {...(setup.canAddShortcut ? { onEnable: add } : {})}
     />

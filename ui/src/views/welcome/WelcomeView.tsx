@@ -86,11 +86,15 @@ export function WelcomeView() {
 
   return (
     <div data-view="welcome" data-step={step + 1} className="flex h-full min-h-[400px] flex-col bg-bg-primary p-6 text-text-primary">
-      <div className="flex flex-1 flex-col justify-center overflow-y-auto">
-        {step === 0 && <GreetingStep />}
-        {step === 1 && <HowToUseStep />}
-        {step === 2 && <PermissionsStep grants={grants} />}
-        {step === 3 && <AllSetStep finishing={finishing} onFinish={finish} />}
+      {/* Centred by auto margins, not justify-center: a step taller than the window (three
+          permission cards on Wayland) then scrolls from its top instead of losing its heading. */}
+      <div className="flex flex-1 flex-col overflow-y-auto">
+        <div className="my-auto">
+          {step === 0 && <GreetingStep />}
+          {step === 1 && <HowToUseStep />}
+          {step === 2 && <PermissionsStep grants={grants} />}
+          {step === 3 && <AllSetStep finishing={finishing} onFinish={finish} />}
+        </div>
       </div>
       <footer className="mt-6 flex items-center justify-between border-t border-border-primary/50 pt-6">
         <div className="flex items-center gap-3">

@@ -11,6 +11,8 @@ import type { Grants } from "./permissionPolling";
 // 52 px in the 700 px window (60 px ran from edge to edge on step 2), smaller in a narrower
 // one; centred on every step.
 const HEADING = "text-center text-[min(3.75rem,7.5vw)] leading-tight font-semibold tracking-tight text-text-primary";
+// Smaller on the permission step, whose three cards on Wayland desktops fill the window.
+const CARDS_HEADING = "text-center text-[min(3rem,6vw)] leading-tight font-semibold tracking-tight text-text-primary";
 
 export function GreetingStep() {
   return (
@@ -86,8 +88,8 @@ function requestScreenRecording() {
 
 export function PermissionsStep({ grants }: { grants: Grants }) {
   return (
-    <div className="flex select-none flex-col gap-6">
-      <h1 className={HEADING}>Permissions</h1>
+    <div className="flex select-none flex-col gap-3">
+      <h1 className={CARDS_HEADING}>Permissions</h1>
       <PermissionCard
         name="accessibility"
         title="Accessibility Permission"
