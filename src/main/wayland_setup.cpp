@@ -2,11 +2,12 @@
 
 namespace orvik {
 
-Json describe_desktop_setup(std::optional<WaylandDesktop> desktop, const SummonKeyState& key) {
+Json describe_desktop_setup(std::optional<WaylandDesktop> desktop, const DesktopSetupFacts& key) {
     Json out = Json::object();
     out["canAddShortcut"] = false;
     out["canRemoveShortcut"] = false;
     out["summonReady"] = !key.refusal.has_value();
+    out["windowScreenshots"] = key.window_screenshots;
     if (!desktop) {
         out["desktop"] = "x11";
         return out;

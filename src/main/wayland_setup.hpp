@@ -20,24 +20,26 @@ inline constexpr const char* kGnomePlacement =
 inline constexpr const char* kGnomeShortcutSet = "Ctrl+J is set up through GNOME's keyboard shortcuts";
 
 // What describe_desktop_setup needs to know beyond the desktop.
-struct SummonKeyState {
+struct DesktopSetupFacts {
     // Why Ctrl+J was not taken where the program takes it itself (KDE, Sway),
     // with how to bind `orvik-ai --trigger` instead.
     std::optional<std::string> refusal;
     bool gnome_shortcut_present = false;
     bool gnome_shortcut_settings = false;
+    // Whether the program can take a picture of the window it was summoned from.
+    bool window_screenshots = true;
 };
 
 // {"desktop", "summon", "summonReady", "canAddShortcut", "canRemoveShortcut",
-// "placement"}; `desktop` nullopt on X11.
-Json describe_desktop_setup(std::optional<WaylandDesktop> desktop, const SummonKeyState& key);
+// "placement", "windowScreenshots"}; `desktop` nullopt on X11.
+Json describe_desktop_setup(std::optional<WaylandDesktop> desktop, const DesktopSetupFacts& key);
 
 class WaylandSetup {
 public:
     // `binary` is what GNOME's shortcut runs, with --trigger.
     WaylandSetup(std::optional<WaylandDesktop> desktop, std::string binary);
     // `refusal` is why the program could not take Ctrl+J itself, if it could not.
-    Json describe(const std::optional<std::string>& refusal) const;
+    Json describe(const std::optional<std::string>& refusal, bool window_screenshots) const;
     // Empty where the desktop has no shortcut settings to add to or remove from.
     std::function<Status()> add_shortcut_function() const;
     std::function<Status()> remove_shortcut_function() const;

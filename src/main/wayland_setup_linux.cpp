@@ -14,12 +14,13 @@ WaylandSetup::WaylandSetup(std::optional<WaylandDesktop> desktop, std::string bi
     command_ = (plain ? binary : std::string(quoted.get())) + " --trigger";
 }
 
-Json WaylandSetup::describe(const std::optional<std::string>& refusal) const {
+Json WaylandSetup::describe(const std::optional<std::string>& refusal, bool window_screenshots) const {
     const bool gnome = desktop_ == WaylandDesktop::Gnome;
     const linux_shell::GnomeCustomShortcut shortcut(command_);
     return describe_desktop_setup(desktop_, {.refusal = refusal,
                                              .gnome_shortcut_present = gnome && shortcut.present(),
-                                             .gnome_shortcut_settings = gnome && shortcut.available()});
+                                             .gnome_shortcut_settings = gnome && shortcut.available(),
+                                             .window_screenshots = window_screenshots});
 }
 
 std::function<Status()> WaylandSetup::add_shortcut_function() const {

@@ -277,6 +277,11 @@ class WelcomeOnKWin(OnKWin):
                                 "subtitle": "Ctrl+J is set up through KDE's global shortcuts (System Settings \u2192 "
                                             "Shortcuts)",
                                 "granted": "true", "buttons": [], "lines": 0, "overflow": [0, 0], "heading_in_view": True})
+        # KWin gives this program no picture of a window: no consent is asked for one.
+        self.assertEqual(self.app.execute(
+            "const c = document.querySelector('[data-permission=screen-recording]');"
+            "return [c.querySelector('p').textContent, c.querySelectorAll('button').length];"),
+            ["This desktop does not let Orvik AI take a picture of your window", 0])
 
 
 def activate_by_pid(kwin, pid):

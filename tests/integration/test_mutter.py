@@ -267,6 +267,10 @@ class GnomeShortcutFromTheWelcome(ClickedOnMutter):
         h.screenshot("mutter-welcome-permission-step", (0, 0, 1920, 1080))
         self.assertEqual(self.app.execute(card), {"subtitle": OFFER, "granted": "false", "buttons": ["Enable"],
                                                   "overflow": 0})
+        self.assertEqual(self.app.execute(
+            "const c = document.querySelector('[data-permission=screen-recording]');"
+            "return [c.querySelector('p').textContent, c.querySelectorAll('button').length];"),
+            ["This desktop does not let Orvik AI take a picture of your window", 0])
 
         self.click("Enable", "//*[@data-permission='shortcut']")
         h.wait_for(ours_listed, what="our shortcut in GNOME's list")

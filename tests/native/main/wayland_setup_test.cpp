@@ -10,7 +10,7 @@ TEST(DesktopSetup, SaysWhetherCtrlJWorksAndWhatTheUserCanDoAboutItOnEachDesktop)
     struct Case {
         const char* what;
         std::optional<WaylandDesktop> desktop;
-        SummonKeyState key;
+        DesktopSetupFacts key;
         bool ready, can_add, can_remove;
         std::string summon;  // empty: none said
     } cases[] = {
@@ -37,6 +37,8 @@ TEST(DesktopSetup, SaysWhetherCtrlJWorksAndWhatTheUserCanDoAboutItOnEachDesktop)
         EXPECT_EQ(got["canRemoveShortcut"], c.can_remove) << c.what;
         EXPECT_EQ(got.contains("summon") ? got["summon"].get<std::string>() : "", c.summon) << c.what;
     }
+    EXPECT_EQ(describe_desktop_setup(WaylandDesktop::Kde, {.window_screenshots = false})["windowScreenshots"], false);
+    EXPECT_EQ(describe_desktop_setup(std::nullopt, {})["windowScreenshots"], true);
 }
 
 }  // namespace

@@ -11,6 +11,8 @@ export interface DesktopSetup {
   canAddShortcut: boolean;
   /** The shortcut the program added to the desktop's own can be taken out again (GNOME). */
   canRemoveShortcut: boolean;
+  /** Whether the program can take a picture of the window it was summoned from. */
+  windowScreenshots: boolean;
   /** Why the panel does not open at the caret, where it does not. */
   placement?: string;
 }
@@ -26,6 +28,7 @@ function parseDesktopSetup(value: unknown): DesktopSetup {
     summonReady: v.summonReady !== false,
     canAddShortcut: v.canAddShortcut === true,
     canRemoveShortcut: v.canRemoveShortcut === true,
+    windowScreenshots: v.windowScreenshots !== false,
     ...(typeof v.placement === "string" ? { placement: v.placement } : {}),
   };
 }

@@ -1,5 +1,6 @@
 import { Camera, Shield, ShieldCheck } from "lucide-react";
-import type { ReactNode } from "react";
+import { useEffect, useState, type ReactNode } from "react";
+import { desktopSetup } from "../../bridge/desktop";
 import { requestAccessibilityPermissions, requestScreenRecordingPermissions } from "../../bridge/program";
 import { reportFailure } from "../../services/analytics";
 import { KeyCap } from "../KeyCap";
@@ -86,7 +87,20 @@ function requestScreenRecording() {
   );
 }
 
+export const NO_WINDOW_SCREENSHOTS = "This desktop does not let Orvik AI take a picture of your window";
+
 export function PermissionsStep({ grants }: { grants: Grants }) {
+  const [windowScreenshots, setWindowScreenshots] = useState(true);
+  useEffect(() => {
+    let mounted = true;
+    desktopSetup.read().then(
+      (setup) => mounted && setWindowScreenshots(setup.windowScreenshots),
+      () => undefined,
+    );
+    return () => {
+      mounted = false;
+    };
+  }, []);
   return (
     <div className="flex select-none flex-col gap-3">
       <h1 className={CARDS_HEADING}>Permissions</h1>
@@ -99,16 +113,27 @@ export function PermissionsStep({ grants }: { grants: Grants }) {
         granted={grants.accessibility}
         onEnable={requestAccessibility}
       />
-      <PermissionCard
-        name="screen-recording"
-        title="Screen Recording Permission"
-        Icon={Camera}
-        subtitle="Enhances AI assistance with visual context"
-        lines={["Capture screenshots of active window", "Provide context-aware assistance"]}
-        granted={grants.screenRecording}
-        optional
-        onEnable={requestScreenRecording}
-      />
+      {/* Where the desktop gives no window's picture, consent would promise what cannot happen. */}
+      {windowScreenshots ? (
+        <PermissionCard
+          name="screen-recording"
+          title="Screen Recording Permission"
+          Icon={Camera}
+          subtitle="Enhances AI assistance with visual context"
+          lines={["Capture screenshots of active window", "Provide context-aware assistance"]}
+          granted={grants.screenRecording}
+          optional
+          onEnable={requestScreenRecording}
+        />
+      ) : (
+        <PermissionCard
+          name="screen-recording"
+          title="Screen Recording Permission"
+          Icon={Camera}
+          subtitle={NO_WINDOW_SCREENSHOTS}
+          granted={false}
+        />
+      )}
       <ShortcutCard />
     </div>
   );
