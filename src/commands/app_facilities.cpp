@@ -71,6 +71,13 @@ Status add_summon_shortcut(const AppFacilities& app, CommandContext& ctx) {
     return app.add_summon_shortcut();
 }
 
+Status remove_summon_shortcut(const AppFacilities& app, CommandContext& ctx) {
+    if (!app.remove_summon_shortcut) return Error{"this desktop has no shortcut settings the program can remove from"};
+    if (std::chrono::steady_clock::now() - ctx.caller.last_user_input() > kOpenerGrace)
+        return Error{"a shortcut is removed only right after a click or key press"};
+    return app.remove_summon_shortcut();
+}
+
 void exit_process(const AppFacilities& app, double code, Reply reply) {
     auto status = int_within(code, 0, 255);
     if (!status || *status != code) return reply(Error{"the exit code must be a whole number from 0 to 255"});

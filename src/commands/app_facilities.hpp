@@ -34,8 +34,9 @@ struct AppFacilities {
     // {"desktop", "summon" (how Ctrl+J is set up), "canAddShortcut", "placement" (why
     // the panel is not at the caret, where it is not)}.
     std::function<Json()> desktop_setup;
-    // Adds Ctrl+J to the desktop's own shortcuts (GNOME's custom shortcuts).
+    // Adds Ctrl+J to the desktop's own shortcuts (GNOME's custom shortcuts), or takes it out.
     std::function<Status()> add_summon_shortcut;
+    std::function<Status()> remove_summon_shortcut;
 };
 
 // The credential's accesses wait on the credential store, so these answer
@@ -51,8 +52,9 @@ void open_url(const AppFacilities& app, CommandContext& ctx, std::string url, Re
 void exit_process(const AppFacilities& app, double code, Reply reply);
 void ask_dialog(const AppFacilities& app, CommandContext& ctx, std::string title, std::string message,
                 std::optional<std::string> kind, std::string ok_label, std::string cancel_label, Reply reply);
-// Writes the user's desktop settings only right after their click or key press.
+// Write the user's desktop settings only right after their click or key press.
 Status add_summon_shortcut(const AppFacilities& app, CommandContext& ctx);
+Status remove_summon_shortcut(const AppFacilities& app, CommandContext& ctx);
 // Sends one of the few events a page may send to every window.
 Status broadcast_page_event(CommandContext& ctx, std::string name);
 

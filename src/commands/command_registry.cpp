@@ -98,6 +98,7 @@ void add_app_facilities(CommandTable& t, AppFacilities app) {
     t.add("process.relaunch", [a] { return a->relaunch(); });
     t.add("desktop.setup", [a] { return a->desktop_setup ? a->desktop_setup() : Json::object(); });
     t.add("desktop.add_summon_shortcut", [a](CommandContext& c) { return add_summon_shortcut(*a, c); });
+    t.add("desktop.remove_summon_shortcut", [a](CommandContext& c) { return remove_summon_shortcut(*a, c); });
 }
 
 void add_http_commands(CommandTable& t, shell::HttpFacility& http) {

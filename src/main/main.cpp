@@ -3,6 +3,7 @@
 // window shell until the user quits.
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -67,6 +68,11 @@ orvik::Json page_config(const std::string& app_id, bool automation) {
                        {"analyticsProject", orvik::build::kAnalyticsProject},
                        {"appId", app_id},
                        {"automation", automation}};
+}
+
+bool lacks(const orvik::DesktopBackend& backend, const std::string& facility) {
+    const std::vector<std::string> missing = backend.missing_facilities();
+    return std::find(missing.begin(), missing.end(), facility) != missing.end();
 }
 
 GtkWindow* gtk_window_of(orvik::shell::Window& window) {
@@ -231,8 +237,12 @@ int main(int argc, char** argv) {
                         shell.finish_credential_writes();
                         return linux_shell::relaunch_into(binary, own_argv);
                     },
-                .desktop_setup = [&wayland_setup] { return wayland_setup.describe(); },
-                .add_summon_shortcut = wayland_setup.add_shortcut_function()},
+                .desktop_setup =
+                    [&wayland_setup, &wayland_key, screenshots = !lacks(*backend, "window screenshots")] {
+                        return wayland_setup.describe(wayland_key.refusal(), screenshots);
+                    },
+                .add_summon_shortcut = wayland_setup.add_shortcut_function(),
+                .remove_summon_shortcut = wayland_setup.remove_shortcut_function()},
         .http = http,
         .updater = updater,
         .tray = std::make_shared<gtk::AyatanaTray>(

@@ -46,11 +46,13 @@ std::string wayland_limits(WaylandDesktop desktop, std::string_view desktop_name
     return text;
 }
 
-Json describe_desktop_setup(std::optional<WaylandDesktop> desktop, bool gnome_shortcut_present,
-                            bool gnome_shortcut_settings, const std::string& limits) {
+Json describe_desktop_setup(std::optional<WaylandDesktop> desktop, const DesktopSetupFacts& key) {
     Json out = Json::object();
     out["canAddShortcut"] = false;
-    if (!limits.empty()) out["limits"] = limits;
+    out["canRemoveShortcut"] = false;
+    out["summonReady"] = !key.refusal.has_value();
+    out["windowScreenshots"] = key.window_screenshots;
+    if (!key.limits.empty()) out["limits"] = key.limits;
     if (!desktop) {
         out["desktop"] = "x11";
         return out;
@@ -58,18 +60,21 @@ Json describe_desktop_setup(std::optional<WaylandDesktop> desktop, bool gnome_sh
     switch (*desktop) {
         case WaylandDesktop::Sway:
             out["desktop"] = "sway";
-            out["summon"] = "Ctrl+J is bound through Sway while Orvik AI runs";
+            out["summon"] = key.refusal.value_or("Ctrl+J is bound through Sway while Orvik AI runs");
             break;
         case WaylandDesktop::Kde:
             out["desktop"] = "kde";
-            out["summon"] = "Ctrl+J is set up through KDE's global shortcuts (System Settings → Shortcuts)";
+            out["summon"] =
+                key.refusal.value_or("Ctrl+J is set up through KDE's global shortcuts (System Settings → Shortcuts)");
             break;
         case WaylandDesktop::Gnome:
             out["desktop"] = "gnome";
             out["placement"] = kGnomePlacement;
-            if (gnome_shortcut_present) {
+            out["summonReady"] = key.gnome_shortcut_present;
+            if (key.gnome_shortcut_present) {
                 out["summon"] = kGnomeShortcutSet;
-            } else if (gnome_shortcut_settings) {
+                out["canRemoveShortcut"] = true;
+            } else if (key.gnome_shortcut_settings) {
                 out["summon"] =
                     "GNOME lets no app take Ctrl+J itself: Orvik AI can add it to GNOME's keyboard shortcuts, "
                     "where it runs `orvik-ai --trigger`";
@@ -81,6 +86,7 @@ Json describe_desktop_setup(std::optional<WaylandDesktop> desktop, bool gnome_sh
             break;
         case WaylandDesktop::Other:
             out["desktop"] = "other";
+            out["summonReady"] = false;
             out["summon"] = "To summon Orvik AI, bind a key to `orvik-ai --trigger` in your desktop's keyboard settings";
             out["placement"] = "This desktop does not tell apps where other windows are, so the panel opens in the "
                                "middle of the screen instead of at your text.";

@@ -28,17 +28,32 @@ inline constexpr const char* kGnomeShortcutSet = "Ctrl+J is set up through GNOME
 std::string wayland_limits(WaylandDesktop desktop, std::string_view desktop_name, bool sway_session,
                            const std::vector<std::string>& missing);
 
-// {"desktop", "summon", "canAddShortcut", "placement", "limits"}; `desktop` nullopt on X11.
-Json describe_desktop_setup(std::optional<WaylandDesktop> desktop, bool gnome_shortcut_present,
-                            bool gnome_shortcut_settings, const std::string& limits = {});
+// What describe_desktop_setup needs to know beyond the desktop.
+struct DesktopSetupFacts {
+    // Why Ctrl+J was not taken where the program takes it itself (KDE, Sway),
+    // with how to bind `orvik-ai --trigger` instead.
+    std::optional<std::string> refusal;
+    bool gnome_shortcut_present = false;
+    bool gnome_shortcut_settings = false;
+    // Whether the program can take a picture of the window it was summoned from.
+    bool window_screenshots = true;
+    // As wayland_limits says them.
+    std::string limits;
+};
+
+// {"desktop", "summon", "summonReady", "canAddShortcut", "canRemoveShortcut",
+// "placement", "windowScreenshots", "limits"}; `desktop` nullopt on X11.
+Json describe_desktop_setup(std::optional<WaylandDesktop> desktop, const DesktopSetupFacts& key);
 
 class WaylandSetup {
 public:
     // `binary` is what GNOME's shortcut runs, with --trigger; `limits` as wayland_limits says them.
     WaylandSetup(std::optional<WaylandDesktop> desktop, std::string binary, std::string limits = {});
-    Json describe() const;
-    // Empty where the desktop has no shortcut settings to add to.
+    // `refusal` is why the program could not take Ctrl+J itself, if it could not.
+    Json describe(const std::optional<std::string>& refusal, bool window_screenshots) const;
+    // Empty where the desktop has no shortcut settings to add to or remove from.
     std::function<Status()> add_shortcut_function() const;
+    std::function<Status()> remove_shortcut_function() const;
 
 private:
     std::optional<WaylandDesktop> desktop_;

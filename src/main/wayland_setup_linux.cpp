@@ -1,5 +1,7 @@
 #include <glib.h>
 
+#include <utility>
+
 #include "base/gobject_ref.hpp"
 #include "main/wayland_setup.hpp"
 #include "shell/linux/gnome_custom_shortcut.hpp"
@@ -15,15 +17,24 @@ WaylandSetup::WaylandSetup(std::optional<WaylandDesktop> desktop, std::string bi
     command_ = (plain ? binary : std::string(quoted.get())) + " --trigger";
 }
 
-Json WaylandSetup::describe() const {
+Json WaylandSetup::describe(const std::optional<std::string>& refusal, bool window_screenshots) const {
     const bool gnome = desktop_ == WaylandDesktop::Gnome;
     const linux_shell::GnomeCustomShortcut shortcut(command_);
-    return describe_desktop_setup(desktop_, gnome && shortcut.present(), gnome && shortcut.available(), limits_);
+    return describe_desktop_setup(desktop_, {.refusal = refusal,
+                                             .gnome_shortcut_present = gnome && shortcut.present(),
+                                             .gnome_shortcut_settings = gnome && shortcut.available(),
+                                             .window_screenshots = window_screenshots,
+                                             .limits = limits_});
 }
 
 std::function<Status()> WaylandSetup::add_shortcut_function() const {
     if (desktop_ != WaylandDesktop::Gnome) return {};
     return [command = command_] { return linux_shell::GnomeCustomShortcut(command).add(); };
+}
+
+std::function<Status()> WaylandSetup::remove_shortcut_function() const {
+    if (desktop_ != WaylandDesktop::Gnome) return {};
+    return [command = command_] { return linux_shell::GnomeCustomShortcut(command).remove(); };
 }
 
 }  // namespace orvik

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,10 +18,16 @@ public:
     WaylandSummonKey();
     ~WaylandSummonKey();
     Status register_key(const shell::Shortcut& shortcut, shell::ShortcutHandler handler);
+    // Why Ctrl+J was not taken and how to bind `orvik-ai --trigger` instead, for
+    // the pages to say; nullopt where it was taken or the desktop was never asked.
+    const std::optional<std::string>& refusal() const { return refusal_; }
 
 private:
+    // Says at start why Ctrl+J was not taken, and keeps it for the pages.
+    void refuse(const std::string& why, const std::string& how_to);
     struct Binding;
     std::unique_ptr<Binding> binding_;
+    std::optional<std::string> refusal_;
 };
 
 }  // namespace orvik

@@ -1,3 +1,4 @@
+#include <cctype>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -24,6 +25,13 @@ struct WaylandSummonKey::Binding {
 WaylandSummonKey::WaylandSummonKey() : binding_(std::make_unique<Binding>()) {}
 WaylandSummonKey::~WaylandSummonKey() = default;
 
+void WaylandSummonKey::refuse(const std::string& why, const std::string& how_to) {
+    stderr_line(kUnavailable, "the Ctrl+J shortcut (" + why + "). To summon Orvik AI, " + how_to + ".");
+    std::string said = why;
+    if (!said.empty()) said[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(said[0])));
+    refusal_ = said + ". To summon Orvik AI, " + how_to;
+}
+
 Status WaylandSummonKey::register_key(const shell::Shortcut& shortcut, shell::ShortcutHandler handler) {
     auto press = [shortcut, handler = std::move(handler)] {
         handler(shell::ShortcutEvent{shortcut, shell::KeyState::Pressed});
@@ -33,9 +41,8 @@ Status WaylandSummonKey::register_key(const shell::Shortcut& shortcut, shell::Sh
     if (desktop == WaylandDesktop::Kde) {
         auto bound = platform::kde::KGlobalAccelSummonKey::bind(press);
         if (!bound) {
-            stderr_line(kUnavailable, "the Ctrl+J shortcut (" + bound.error() +
-                                          "). To summon Orvik AI, add a shortcut in System Settings → Shortcuts → "
-                                          "Add New → Command or Script, with the command `orvik-ai --trigger`.");
+            refuse(bound.error(), "add a shortcut in System Settings → Shortcuts → Add New → Command or Script, "
+                                  "with the command `orvik-ai --trigger`");
             return {};
         }
         binding_->kde = std::move(*bound);
@@ -64,9 +71,8 @@ Status WaylandSummonKey::register_key(const shell::Shortcut& shortcut, shell::Sh
     }
     auto bound = platform::sway::SwaySummonKey::bind(sway, press);
     if (!bound) {
-        stderr_line(kUnavailable, "the Ctrl+J shortcut (" + bound.error() +
-                                      "). To summon Orvik AI, add a binding to your Sway configuration, for example "
-                                      "`bindsym Ctrl+Shift+j exec orvik-ai --trigger`, and reload it.");
+        refuse(bound.error(), "add a binding to your Sway configuration, for example "
+                              "`bindsym Ctrl+Shift+j exec orvik-ai --trigger`, and reload it");
         return {};
     }
     binding_->sway = std::move(*bound);

@@ -125,5 +125,125 @@ class GnomeShortcut(OnMutter):
                          ("Ctrl+J is set up through GNOME's keyboard shortcuts", False))
 
 
+
+# -- GNOME's shortcut in Settings and in the welcome's permission step, with the user's clicks
+
+MEDIA_KEYS = "org.gnome.settings-daemon.plugins.media-keys"
+OFFER = ("GNOME lets no app take Ctrl+J itself: Orvik AI can add it to GNOME's keyboard shortcuts, where it runs "
+         "`orvik-ai --trigger`")
+SET = "Ctrl+J is set up through GNOME's keyboard shortcuts"
+
+
+def settings_row(app):
+    """The Settings row of GNOME's shortcut: its description and button, as shown."""
+    return app.execute("const r = document.querySelector('[data-desktop-shortcut]');"
+                       "return r && {text: r.querySelector('.text-xs').textContent,"
+                       " buttons: [...r.querySelectorAll('button')].map(b => b.textContent),"
+                       " error: r.querySelector('[role=alert]')?.textContent ?? null};")
+
+
+def ours_listed():
+    return gsettings("get", MEDIA_KEYS, "custom-keybindings") == f"['{SHORTCUT}']"
+
+
+class ClickedOnMutter(OnMutter):
+    """Pressed as a user presses: the button has the page's focus and a real key (Space) goes
+    through mutter's monitor to the window, so the program sees the user's own input (neither a
+    WebDriver click nor a page's script counts as the user's). xdotool's pointer moves after the
+    first reach the nested mutter's clients only now and then, so the key stands in for a click."""
+
+    welcome = False
+
+    def setUp(self):
+        self.assertEqual(gsettings("get", MEDIA_KEYS, "custom-keybindings"), "@as []")
+        self.addCleanup(gsettings, "reset", MEDIA_KEYS, "custom-keybindings")
+        enable_accessibility(True)
+        self.app = h.App(extra_env=dict(self.mutter.env(), XDG_CONFIG_HOME=os.environ["XDG_CONFIG_HOME"]))
+        if not self.welcome:
+            self.app.write_store({"welcomeCompleted": True})
+        self.app.start()
+        self.addCleanup(self.app.stop)
+
+    def click(self, text, within):
+        """Presses the button with this text with the keyboard."""
+        xpath = f"{within}//button[normalize-space()='{text}']"
+        h.wait_for(lambda: self.app.execute(
+            "const b = document.evaluate(arguments[0], document, null, 9, null).singleNodeValue;"
+            "if (b) b.focus(); return !!b && document.hasFocus() && document.activeElement === b;", xpath),
+            what=f"the button {text} focused")
+        self.mutter.keys("key", "space")
+
+
+class GnomeShortcutFromSettings(ClickedOnMutter):
+    def test_settings_removes_the_shortcut_and_adds_it_again_only_at_the_users_key_presses(self):
+        self.app.switch(self.app.windows_by_label()["main"])
+        self.assertEqual(self.app.invoke("open_settings_window"), {"ok": None})
+        self.app.switch(self.app.windows_by_label()["settings"])
+        h.wait_for(lambda: settings_row(self.app), what="the GNOME shortcut row")
+        time.sleep(1)  # mapped and drawn
+        self.assertEqual(settings_row(self.app), {"text": OFFER, "buttons": ["Add"], "error": None})
+        # A page's script alone changes nothing in the user's desktop settings.
+        self.assertEqual(self.app.invoke("desktop.remove_summon_shortcut", {}),
+                         {"error": "a shortcut is removed only right after a click or key press"})
+
+        self.click("Add", "//*[@data-desktop-shortcut]")
+        h.wait_for(lambda: ours_listed() or settings_row(self.app)["error"],
+                   what="our shortcut in GNOME's list")
+        h.screenshot("mutter-settings-gnome-shortcut", (0, 0, 1920, 1080))
+        self.assertEqual(settings_row(self.app)["error"], None)
+        h.wait_for(lambda: settings_row(self.app) == {"text": SET, "buttons": ["Remove"], "error": None}, what="the row to say so")
+        time.sleep(0.5)
+        h.screenshot("mutter-settings-gnome-shortcut", (0, 0, 1920, 1080))
+
+        # Two steps, as every removal in Settings.
+        self.click("Remove", "//*[@data-desktop-shortcut]")
+        h.wait_for(lambda: settings_row(self.app)["buttons"] == ["Are you sure?"], what="the second step")
+        self.assertTrue(ours_listed())
+        self.click("Are you sure?", "//*[@data-desktop-shortcut]")
+        h.wait_for(lambda: gsettings("get", MEDIA_KEYS, "custom-keybindings") == "@as []",
+                   what="our shortcut out of GNOME's list")
+        h.wait_for(lambda: settings_row(self.app) == {"text": OFFER, "buttons": ["Add"], "error": None}, what="the row to offer it")
+        schema = f"{MEDIA_KEYS}.custom-keybinding:{SHORTCUT}"
+        self.assertEqual(gsettings("get", schema, "binding"), "''")
+
+        self.click("Add", "//*[@data-desktop-shortcut]")
+        h.wait_for(ours_listed, what="our shortcut back in GNOME's list")
+        self.assertEqual(gsettings("get", schema, "binding"), "'<Control>j'")
+
+
+
+class GnomeShortcutFromTheWelcome(ClickedOnMutter):
+    welcome = True
+
+    def test_the_welcomes_card_adds_the_shortcut_at_the_users_key_press(self):
+        self.app.switch(self.app.windows_by_label()["welcome"])
+        step = "const v = document.querySelector('[data-view=welcome]'); return v && v.dataset.step;"
+        h.wait_for(lambda: self.app.execute(step) == "1", what="the welcome's first step")
+        self.app.click_button("Get Started")
+        h.wait_for(lambda: self.app.execute(step) == "2", what="the second step")
+        self.app.click_button("Continue")
+        h.wait_for(lambda: self.app.execute(step) == "3", what="the permission step")
+        card = ("const c = document.querySelector('[data-permission=shortcut]'); return c && "
+                "{subtitle: c.querySelector('p').textContent, granted: c.dataset.granted, "
+                "buttons: [...c.querySelectorAll('button')].map(b => b.textContent), "
+                "overflow: (s => s.scrollHeight - s.clientHeight)"
+                "(document.querySelector('[data-view=welcome]').firstElementChild)};")
+        h.wait_for(lambda: self.app.execute(card), what="the Keyboard Shortcut card")
+        time.sleep(1)  # the cards' states settle
+        h.screenshot("mutter-welcome-permission-step", (0, 0, 1920, 1080))
+        self.assertEqual(self.app.execute(card), {"subtitle": OFFER, "granted": "false", "buttons": ["Enable"],
+                                                  "overflow": 0})
+        self.assertEqual(self.app.execute(
+            "const c = document.querySelector('[data-permission=screen-recording]');"
+            "return [c.querySelector('p').textContent, c.querySelectorAll('button').length];"),
+            ["This desktop does not let Orvik AI take a picture of your window", 0])
+
+        self.click("Enable", "//*[@data-permission='shortcut']")
+        h.wait_for(ours_listed, what="our shortcut in GNOME's list")
+        h.wait_for(lambda: self.app.execute(card)["granted"] == "true", what="the card to turn green")
+        self.assertEqual(self.app.execute(card), {"subtitle": SET, "granted": "true", "buttons": [], "overflow": 0})
+        h.screenshot("mutter-welcome-shortcut-added", (0, 0, 1920, 1080))
+
+
 if __name__ == "__main__":
     unittest.main()

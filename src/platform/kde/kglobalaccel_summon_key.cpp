@@ -68,16 +68,18 @@ Result<std::unique_ptr<KGlobalAccelSummonKey>> KGlobalAccelSummonKey::bind(std::
     if (holders && g_variant_is_of_type(holders->get(), G_VARIANT_TYPE("(a(ssssssaiai))"))) {
         GVariantIter* list = nullptr;
         g_variant_get(holders->get(), "(a(ssssssaiai))", &list);
-        gchar *component = nullptr, *unique = nullptr;
+        const gchar *action = nullptr, *action_name = nullptr, *component = nullptr, *component_name = nullptr;
         std::string other;
-        while (g_variant_iter_next(list, "(ssssssaiai)", &unique, nullptr, &component, nullptr, nullptr, nullptr,
-                                   nullptr, nullptr)) {
-            if (g_strcmp0(component, kComponent) != 0 && other.empty()) other = component ? component : "";
-            g_free(unique);
-            g_free(component);
+        while (g_variant_iter_next(list, "(&s&s&s&s&s&s@ai@ai)", &action, &action_name, &component, &component_name,
+                                   nullptr, nullptr, nullptr, nullptr)) {
+            if (g_strcmp0(component, kComponent) == 0 || !other.empty()) continue;
+            // As System Settings names it: the action, then its application.
+            const std::string what = *action_name ? action_name : action;
+            const std::string whose = *component_name ? component_name : component;
+            other = "\u201c" + what + "\u201d of " + whose;
         }
         g_variant_iter_free(list);
-        if (!other.empty()) return error("Ctrl+J is already a shortcut of " + other + " in KDE's shortcut settings");
+        if (!other.empty()) return error("Ctrl+J is already the shortcut for " + other + " in KDE's shortcut settings");
     }
 
     ORVIK_TRY(call(bus->get(), "doRegister", g_variant_new("(@as)", action_id()), nullptr));

@@ -32,8 +32,8 @@ TEST(WaylandLimits, SaysWhatIsMissingWhatHappensInsteadAndWhatTheUserCanDo) {
     EXPECT_NE(wayland_limits(WaylandDesktop::Gnome, "GNOME", false, {"window screenshots"}).find("not possible on GNOME"),
               std::string::npos);
     // The welcome shows the same text as standard error.
-    EXPECT_EQ(describe_desktop_setup(WaylandDesktop::Other, false, false, "the text")["limits"], "the text");
-    EXPECT_FALSE(describe_desktop_setup(WaylandDesktop::Sway, false, false).contains("limits"));
+    EXPECT_EQ(describe_desktop_setup(WaylandDesktop::Other, {.limits = "the text"})["limits"], "the text");
+    EXPECT_FALSE(describe_desktop_setup(WaylandDesktop::Sway, {}).contains("limits"));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@ import { settingsStore, StoreKey } from "../../services/store/settingsStore";
 import { useTheme } from "../../theme/ThemeContext";
 import type { ThemePreference } from "../../theme/preference";
 import { Dropdown, type DropdownEntry } from "../Dropdown";
+import { DesktopShortcutSetting } from "./DesktopShortcutSetting";
 import { Row } from "./Row";
 import { PresetShortcuts } from "./PresetShortcuts";
 import { ShortcutSetting } from "./ShortcutRecorder";
@@ -132,6 +133,7 @@ export function SettingsView() {
         </Row>
         <hr className="border-border-primary/30" />
         <ShortcutSetting />
+        <DesktopShortcutSetting />
         <PresetShortcuts />
         <hr className="border-border-primary/30" />
         <Row

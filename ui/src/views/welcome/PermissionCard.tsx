@@ -5,10 +5,12 @@ export interface PermissionCardProps {
   title: string;
   Icon: LucideIcon;
   subtitle: string;
-  lines: readonly [string, string];
+  /** What the permission is for; none where the subtitle says all. */
+  lines?: readonly [string, string];
   granted: boolean;
   optional?: boolean;
-  onEnable(): void;
+  /** Absent where the program can do nothing for the user: the subtitle says what to do. */
+  onEnable?: () => void;
 }
 
 /** One permission with what it is for and its Enable button; green once granted. */
@@ -18,7 +20,7 @@ export function PermissionCard({ name, title, Icon, subtitle, lines, granted, op
       data-permission={name}
       data-granted={granted}
       className={
-        "flex items-center gap-4 rounded-lg border p-4 transition-colors " +
+        "flex items-center gap-4 rounded-lg border p-3 transition-colors " +
         (granted ? "border-green-500/50 bg-green-50 dark:bg-green-500/10" : "border-border-primary/80")
       }
     >
@@ -36,18 +38,20 @@ export function PermissionCard({ name, title, Icon, subtitle, lines, granted, op
           )}
         </div>
         <p className="mt-1 text-sm text-text-secondary">{subtitle}</p>
-        <ul className="mt-2 flex flex-col gap-1 text-sm text-text-secondary">
-          {lines.map((line) => (
-            <li key={line} className="flex items-center gap-2">
-              <Check
-                size={16}
-                aria-hidden="true"
-                className={granted ? "text-green-600 dark:text-green-400" : "text-gray-400"}
-              />
-              {line}
-            </li>
-          ))}
-        </ul>
+        {lines !== undefined && (
+          <ul className="mt-2 flex flex-col gap-1 text-sm text-text-secondary">
+            {lines.map((line) => (
+              <li key={line} className="flex items-center gap-2">
+                <Check
+                  size={16}
+                  aria-hidden="true"
+                  className={granted ? "text-green-600 dark:text-green-400" : "text-gray-400"}
+                />
+                {line}
+              </li>
+            ))}
+          </ul>
+        )}
         {/* Kept in place, unseen, once granted (as the Optional tag): the step is centred, and
             a card that lost a line would move both cards. */}
         {optional && (
@@ -65,7 +69,7 @@ export function PermissionCard({ name, title, Icon, subtitle, lines, granted, op
           <Check size={16} aria-hidden="true" />
           Enabled
         </span>
-      ) : (
+      ) : onEnable === undefined ? null : (
         <button
           type="button"
           onClick={onEnable}

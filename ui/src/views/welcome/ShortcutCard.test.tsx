@@ -20,6 +20,7 @@ describe("the welcome's shortcut card", () => {
       "desktop.setup": () => ({
         desktop: "gnome",
         summon: added ? "Ctrl+J is set up through GNOME's keyboard shortcuts" : "GNOME lets no app take Ctrl+J itself",
+        summonReady: added,
         canAddShortcut: !added,
       }),
       "desktop.add_summon_shortcut": () => {
@@ -54,7 +55,12 @@ describe("the welcome's shortcut card", () => {
 
   it("says why when the desktop refuses", async () => {
     native = installFakeNative({
-      "desktop.setup": () => ({ desktop: "gnome", summon: "GNOME lets no app take Ctrl+J itself", canAddShortcut: true }),
+      "desktop.setup": () => ({
+        desktop: "gnome",
+        summon: "GNOME lets no app take Ctrl+J itself",
+        summonReady: false,
+        canAddShortcut: true,
+      }),
       "desktop.add_summon_shortcut": () => {
         throw new Error("GNOME's keyboard shortcut settings are not installed");
       },
@@ -62,5 +68,18 @@ describe("the welcome's shortcut card", () => {
     render(<ShortcutCard />);
     fireEvent.click(await screen.findByRole("button", { name: "Enable" }));
     await screen.findByText("GNOME's keyboard shortcut settings are not installed");
+  });
+
+  it("where another action holds Ctrl+J says how to bind it by hand, neither enabled nor with a button", async () => {
+    const refusal =
+      "Ctrl+J is already the shortcut for \u201cWalk\u201d of KWin in KDE's shortcut settings. To summon Orvik AI, add a shortcut";
+    native = installFakeNative({
+      "desktop.setup": () => ({ desktop: "kde", summon: refusal, summonReady: false, canAddShortcut: false }),
+    });
+    const { container } = render(<ShortcutCard />);
+    await screen.findByText(refusal);
+    expect(container.querySelector("[data-permission=shortcut]")?.getAttribute("data-granted")).toBe("false");
+    expect(screen.queryByRole("button")).toBeNull();
+    expect(screen.queryByText("Enabled")).toBeNull();
   });
 });

@@ -6,8 +6,9 @@ import { PermissionCard } from "./PermissionCard";
 
 /**
  * On a Wayland desktop: how Ctrl+J is set up there, and on GNOME the offer to add it to GNOME's
- * keyboard shortcuts (which the program does only on this click); below it, what else this
- * desktop does not allow and what the user can do. Nothing on X11.
+ * keyboard shortcuts (which the program does only on this click). Where the program could not
+ * take Ctrl+J and cannot add it either, the card says how to bind it by hand, with no button.
+ * Below it, what else this desktop does not allow and what the user can do. Nothing on X11.
  */
 export function ShortcutCard() {
   const [setup, setSetup] = useState<DesktopSetup | null>(null);
@@ -44,9 +45,8 @@ export function ShortcutCard() {
         title="Keyboard Shortcut"
         Icon={Keyboard}
         subtitle={failure ?? setup.summon}
-        lines={["Press Ctrl+J in any app to open Orvik AI", "Or run `orvik-ai --trigger`"]}
-        granted={!setup.canAddShortcut}
-        onEnable={add}
+        granted={setup.summonReady}
+        {...(setup.canAddShortcut ? { onEnable: add } : {})}
       />
       {setup.limits && (
         <p data-desktop-limits className="flex gap-2 text-left text-sm text-text-secondary">

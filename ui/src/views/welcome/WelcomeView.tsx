@@ -86,8 +86,8 @@ export function WelcomeView() {
 
   return (
     <div data-view="welcome" data-step={step + 1} className="flex h-full min-h-[400px] flex-col bg-bg-primary p-6 text-text-primary">
-      {/* Centred by its margins, not by justify-content: a step taller than the window
-          (three cards on Wayland) then scrolls from its top instead of losing it. */}
+      {/* Centred by auto margins, not justify-center: a step taller than the window (three
+          permission cards on Wayland) then scrolls from its top instead of losing its heading. */}
       <div className="flex flex-1 flex-col overflow-y-auto">
         <div className="my-auto">
           {step === 0 && <GreetingStep />}

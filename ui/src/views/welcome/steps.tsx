@@ -1,5 +1,6 @@
 import { Camera, Shield, ShieldCheck } from "lucide-react";
-import type { ReactNode } from "react";
+import { useEffect, useState, type ReactNode } from "react";
+import { desktopSetup } from "../../bridge/desktop";
 import { requestAccessibilityPermissions, requestScreenRecordingPermissions } from "../../bridge/program";
 import { reportFailure } from "../../services/analytics";
 import { KeyCap } from "../KeyCap";
@@ -11,6 +12,8 @@ import type { Grants } from "./permissionPolling";
 // 52 px in the 700 px window (60 px ran from edge to edge on step 2), smaller in a narrower
 // one; centred on every step.
 const HEADING = "text-center text-[min(3.75rem,7.5vw)] leading-tight font-semibold tracking-tight text-text-primary";
+// Smaller on the permission step, whose three cards on Wayland desktops fill the window.
+const CARDS_HEADING = "text-center text-[min(3rem,6vw)] leading-tight font-semibold tracking-tight text-text-primary";
 
 export function GreetingStep() {
   return (
@@ -84,10 +87,23 @@ function requestScreenRecording() {
   );
 }
 
+export const NO_WINDOW_SCREENSHOTS = "This desktop does not let Orvik AI take a picture of your window";
+
 export function PermissionsStep({ grants }: { grants: Grants }) {
+  const [windowScreenshots, setWindowScreenshots] = useState(true);
+  useEffect(() => {
+    let mounted = true;
+    desktopSetup.read().then(
+      (setup) => mounted && setWindowScreenshots(setup.windowScreenshots),
+      () => undefined,
+    );
+    return () => {
+      mounted = false;
+    };
+  }, []);
   return (
-    <div className="flex select-none flex-col gap-6">
-      <h1 className={HEADING}>Permissions</h1>
+    <div className="flex select-none flex-col gap-3">
+      <h1 className={CARDS_HEADING}>Permissions</h1>
       <PermissionCard
         name="accessibility"
         title="Accessibility Permission"
@@ -97,16 +113,27 @@ export function PermissionsStep({ grants }: { grants: Grants }) {
         granted={grants.accessibility}
         onEnable={requestAccessibility}
       />
-      <PermissionCard
-        name="screen-recording"
-        title="Screen Recording Permission"
-        Icon={Camera}
-        subtitle="Enhances AI assistance with visual context"
-        lines={["Capture screenshots of active window", "Provide context-aware assistance"]}
-        granted={grants.screenRecording}
-        optional
-        onEnable={requestScreenRecording}
-      />
+      {/* Where the desktop gives no window's picture, consent would promise what cannot happen. */}
+      {windowScreenshots ? (
+        <PermissionCard
+          name="screen-recording"
+          title="Screen Recording Permission"
+          Icon={Camera}
+          subtitle="Enhances AI assistance with visual context"
+          lines={["Capture screenshots of active window", "Provide context-aware assistance"]}
+          granted={grants.screenRecording}
+          optional
+          onEnable={requestScreenRecording}
+        />
+      ) : (
+        <PermissionCard
+          name="screen-recording"
+          title="Screen Recording Permission"
+          Icon={Camera}
+          subtitle={NO_WINDOW_SCREENSHOTS}
+          granted={false}
+        />
+      )}
       <ShortcutCard />
     </div>
   );
