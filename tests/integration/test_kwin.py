@@ -8,7 +8,10 @@ through the remote-desktop portal's keyboard with the clipboard's every type
 back."""
 
 import os
+import shutil
+import subprocess
 import sys
+import tempfile
 import time
 import unittest
 
@@ -91,7 +94,6 @@ class Insertion(OnKWin):
         print(f"\n[figure] insert_text on KWin: {took * 1000:.0f} ms", file=sys.stderr)
 
 
-
 # -- Ctrl+J held by another action, the panel left by KWin's activation, the portal's one session
 
 CTRL_J = 0x04000000 | 0x4A  # Qt's key code, as kglobalaccel takes it
@@ -145,6 +147,8 @@ class CtrlJHeldByAnotherAction(OnKWin):
     """Another application's action holds Ctrl+J in KDE's shortcut settings: the program takes
     nothing from it, and says (at start and in the welcome's card) how to bind the trigger."""
 
+    store = {}  # the welcome shows
+
     def setUp(self):
         # A registration of ours from an earlier run would count as Ctrl+J's holder.
         kglobalaccel("unregister", "ai.orvik.desktop", "summon")
@@ -152,10 +156,7 @@ class CtrlJHeldByAnotherAction(OnKWin):
         self.assertIsNotNone(kglobalaccel("doRegister", actions))
         self.assertEqual(kglobalaccel("setShortcut", actions, f"[{CTRL_J}]", "6"), f"([{CTRL_J}],)")
         self.addCleanup(kglobalaccel, "unregister", OTHER_ACTION[0], OTHER_ACTION[1])
-        enable_accessibility(True)
-        self.app = h.App(extra_env=self.kwin.env())
-        self.app.start()
-        self.addCleanup(self.app.stop)
+        super().setUp()
 
     def test_the_program_leaves_ctrl_j_alone_and_says_how_to_bind_the_trigger(self):
         how = ("Ctrl+J is already the shortcut for \u201cWalk Through Things\u201d of Other App in KDE's shortcut "
@@ -180,9 +181,7 @@ class CtrlJHeldByAnotherAction(OnKWin):
 
         # The key still belongs to the other action; the trigger summons.
         self.app.switch(self.app.windows_by_label()["main"])
-        self.app.execute("window.__rec = [];"
-                         "for (const n of arguments[0]) window.orvik.listen(n, p => window.__rec.push([n, JSON.stringify(p)]));",
-                         EVENTS)
+        self.app.execute("window.__rec = [];")
         self.kwin.key("ctrl+j")
         time.sleep(1.5)
         self.assertEqual(self.events(), [])
@@ -192,11 +191,7 @@ class CtrlJHeldByAnotherAction(OnKWin):
 
 
 class WelcomeOnKWin(OnKWin):
-    def setUp(self):
-        enable_accessibility(True)
-        self.app = h.App(extra_env=self.kwin.env())
-        self.app.start()
-        self.addCleanup(self.app.stop)
+    store = {}  # the welcome shows
 
     def test_the_permission_step_says_ctrl_j_is_set_up_through_kdes_shortcuts(self):
         walk_to_the_permission_step(self.app)

@@ -125,7 +125,6 @@ class GnomeShortcut(OnMutter):
                          ("Ctrl+J is set up through GNOME's keyboard shortcuts", False))
 
 
-
 # -- GNOME's shortcut in Settings and in the welcome's permission step, with the user's clicks
 
 MEDIA_KEYS = "org.gnome.settings-daemon.plugins.media-keys"
@@ -152,17 +151,10 @@ class ClickedOnMutter(OnMutter):
     WebDriver click nor a page's script counts as the user's). xdotool's pointer moves after the
     first reach the nested mutter's clients only now and then, so the key stands in for a click."""
 
-    welcome = False
-
     def setUp(self):
         self.assertEqual(gsettings("get", MEDIA_KEYS, "custom-keybindings"), "@as []")
         self.addCleanup(gsettings, "reset", MEDIA_KEYS, "custom-keybindings")
-        enable_accessibility(True)
-        self.app = h.App(extra_env=dict(self.mutter.env(), XDG_CONFIG_HOME=os.environ["XDG_CONFIG_HOME"]))
-        if not self.welcome:
-            self.app.write_store({"welcomeCompleted": True})
-        self.app.start()
-        self.addCleanup(self.app.stop)
+        super().setUp()
 
     def click(self, text, within):
         """Presses the button with this text with the keyboard."""
@@ -211,9 +203,8 @@ class GnomeShortcutFromSettings(ClickedOnMutter):
         self.assertEqual(gsettings("get", schema, "binding"), "'<Control>j'")
 
 
-
 class GnomeShortcutFromTheWelcome(ClickedOnMutter):
-    welcome = True
+    store = {}  # the welcome shows
 
     def test_the_welcomes_card_adds_the_shortcut_at_the_users_key_press(self):
         self.app.switch(self.app.windows_by_label()["welcome"])

@@ -49,8 +49,8 @@ export function ShortcutCard() {
         {...(setup.canAddShortcut ? { onEnable: add } : {})}
       />
       {setup.limits && (
-        <p data-desktop-limits className="flex gap-2 text-left text-sm text-text-secondary">
-          <Info size={16} aria-hidden="true" className="mt-0.5 shrink-0" />
+        <p data-desktop-limits className="flex gap-2 pr-2 text-left text-xs text-text-secondary">
+          <Info size={14} aria-hidden="true" className="mt-px shrink-0" />
           <span>Unavailable on this desktop: {setup.limits}</span>
         </p>
       )}
