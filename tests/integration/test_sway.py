@@ -328,7 +328,19 @@ class WithoutSwaysIpc(OnSway):
         self.assertIn("the Ctrl+J shortcut: Orvik AI binds it through Sway's IPC", err)
         self.assertNotIn("inserting answers", err)
         target = self.target_in_front()
-        before = self.grim()
+        view = h.wait_for(lambda: self.view_of(target.pid), what="the target in Sway's tree")
+        # The window's content right of the selection (which turns grey in rows the panel spans).
+        area = (view["rect"]["x"] + view["window_rect"]["x"] + 200, view["rect"]["y"] + view["window_rect"]["y"],
+                view["window_rect"]["width"] - 200, view["window_rect"]["height"])
+        # The target as drawn: two pictures alike within the area, before the summon.
+        last = [None]
+
+        def drawn():
+            shot = self.grim()
+            alike = last[0] is not None and panel_box(last[0], shot, area) is None
+            last[0] = shot
+            return alike and shot
+        before = h.wait_for(drawn, what="the target drawn")
         payload = self.summon(target)
         self.assertEqual((payload["pid"], payload["name"], payload["selected_text"], payload["is_input_focused"]),
                          (target.pid, TARGET_ID, "First", True), payload)
@@ -338,10 +350,6 @@ class WithoutSwaysIpc(OnSway):
         self.assertIn("the panel opens in the middle of the screen", setup["placement"])
         # No window's place is known: centred on the output, not at a guess.
         output = json.loads(self.sway.msg("-t", "get_outputs"))[0]["rect"]
-        view = self.view_of(target.pid)
-        # The window's content right of the selection (which turns grey in rows the panel spans).
-        area = (view["rect"]["x"] + view["window_rect"]["x"] + 200, view["rect"]["y"] + view["window_rect"]["y"],
-                view["window_rect"]["width"] - 200, view["window_rect"]["height"])
         shots = []
 
         def settled():
