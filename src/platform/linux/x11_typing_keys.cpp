@@ -69,7 +69,7 @@ TypingKey X11TypingKeys::lend(KeySym sym) {
     KeySym both[2] = {lower, upper};
     XChangeKeyboardMapping(d_, code, 2, both, 1);
     lent_.push_back({code, lower, upper});
-    return {code, sym == upper && lower != upper};
+    return {code, sym == upper && lower != upper, true};
 }
 
 void X11TypingKeys::give_back() {

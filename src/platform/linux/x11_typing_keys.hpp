@@ -12,6 +12,8 @@ namespace orvik::platform::linux_x11 {
 struct TypingKey {
     KeyCode code = 0;
     bool shift = false;
+    // The key was mapped to its symbol just now.
+    bool newly_mapped = false;
 };
 
 class X11TypingKeys {

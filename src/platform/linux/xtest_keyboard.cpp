@@ -5,6 +5,7 @@
 #include "base/handle.hpp"
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -15,6 +16,9 @@ namespace orvik::platform::linux_x11 {
 namespace {
 
 using Keymap = std::array<char, 32>;
+
+// How long a key mapped for one character is left before it is pressed.
+constexpr std::chrono::milliseconds kNewMappingSettles{30};
 using ModifierMap = Handle<XModifierKeymap, XFreeModifiermap>;
 
 bool is_down(const Keymap& keys, unsigned code) { return keys[code / 8] & (1 << (code % 8)); }
@@ -140,6 +144,12 @@ Status XTestKeyboard::type_character(char32_t c) {
     }());
     const KeyCode shift = XKeysymToKeycode(d, XK_Shift_L);
     if (key.shift && !shift) return error("Failed to create key down event");
+    if (key.newly_mapped) {
+        // Chromium takes a new mapping in a while after it hears of it: a press
+        // sent at once is read with the old one and types nothing.
+        XSync(d, False);
+        std::this_thread::sleep_for(kNewMappingSettles);
+    }
     X11ErrorTrap trap(*conn_);
     bool ok = true;
     if (key.shift) ok = XTestFakeKeyEvent(d, shift, True, CurrentTime);
