@@ -8,6 +8,9 @@ import tailwindcss from "@tailwindcss/vite";
 export default defineConfig({
   plugins: [react(), tailwindcss()],
   base: "/",
+  // One character beyond Latin-1 makes the engine keep the whole script as 16-bit text, once per
+  // window: escaped, the bundle stays 8-bit.
+  esbuild: { charset: "ascii" },
   build: {
     outDir: "dist",
     emptyOutDir: true,
