@@ -14,9 +14,14 @@ each run says how many other processes mapping WebKit were up, and the median of
 the runs with none is printed apart. Run as root, it also prints the
 program's own PSS (own_pss.py), which no other program moves: compare
 settings by that one.
+
+Each run starts with a fresh profile, as a first start (the welcome window
+shown). With ORVIK_BENCH_RETURNING=1 the profile says onboarding is done, as
+on every later start (only the hidden windows).
 """
 
 import datetime
+import json
 import os
 import re
 import statistics
@@ -59,6 +64,10 @@ def foreign_webkit(ours):
 def one_run(binary):
     home = tempfile.mkdtemp(prefix="orvik-bench-")
     env = dict(os.environ, XDG_DATA_HOME=f"{home}/data", XDG_CONFIG_HOME=f"{home}/config", XDG_CACHE_HOME=f"{home}/cache")
+    if os.environ.get("ORVIK_BENCH_RETURNING") == "1":
+        os.makedirs(f"{home}/data/ai.orvik.desktop")
+        with open(f"{home}/data/ai.orvik.desktop/store.json", "w") as f:
+            json.dump({"welcomeCompleted": True}, f)
     start = datetime.datetime.now(datetime.timezone.utc)
     proc = subprocess.Popen([binary], env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
     loaded = {}
