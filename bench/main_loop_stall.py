@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
 """Longest stall of the program's GTK main loop during a summon, an insert, an
-answer typed key by key (40 characters outside the layout, each typed with a
-lent key), a streamed generation and a resize_image of a 4000x3000 PNG. The test build keeps
-a high-priority 2 ms timer on the loop (with --automation) and records how late
-each tick ran; `test.main_loop_stall` answers the longest lateness since the
-last read. Figures only. Run inside a desktop session from a test build:
+answer typed key by key (40 characters outside the layout, six kinds each lent
+a key; 40 on the layout as the anchor), a streamed generation and a
+resize_image of a 4000x3000 PNG. The test build keeps a high-priority 2 ms
+timer on the loop (with --automation) and records how late each tick ran;
+`test.main_loop_stall` answers the longest lateness since the last read. Figures only. Run inside a desktop session from a test build:
 
     tests/integration/desktop-session.sh -- python3 bench/main_loop_stall.py build/test [ROUNDS] [ONLY]
 
@@ -102,25 +102,28 @@ def main():
                 measure("insert_text", lambda: app.invoke("insert_text", {"text": f"insert {i} \u2713"}))
                 h.wait_for(lambda: h.x_active_window() == target.xid, what="the focus to return")
 
-            # Typed into the target as its key-chord entry says; none of these is on the layout.
-            typed = ("\u6f22\u5b57\u304b\u306a\u30ab\u30ca" * 7)[:40]
+            # Typed into the target as its key-chord entry says: 40 characters none of which is on the
+            # layout (each typed with a lent key), and as the anchor 40 that are.
+            typings = {"outside the layout": ("\u6f22\u5b57\u304b\u306a\u30ab\u30ca" * 7)[:40],
+                       "on the layout": ("typed on the layout " * 2)[:40]}
             chords = os.path.join(app.data_dir, "keychords.json")
             with open(chords, "w") as f:
                 json.dump({"OrvikTarget": {"type": True}}, f)
-            typing_times = []
+            typing_times = {}
 
-            def type_answer():
+            def type_answer(where, text):
                 started = time.monotonic()
-                assert app.invoke("insert_text", {"text": typed}) == {"ok": None}
-                typing_times.append(time.monotonic() - started)
+                assert app.invoke("insert_text", {"text": text}) == {"ok": None}
+                typing_times.setdefault(where, []).append(time.monotonic() - started)
 
             for _ in range(rounds if "typing" in only else 0):
-                target.activate()
-                target.set_text("textview", "")
-                target.command("caret textview 0")
-                summon()
-                measure("typing 40 characters outside the layout", type_answer)
-                h.wait_for(lambda: target.text_of("textview") == typed, what="the typed text")
+                for where, text in typings.items():
+                    target.activate()
+                    target.set_text("textview", "")
+                    target.command("caret textview 0")
+                    summon()
+                    measure(f"typing 40 characters {where}", lambda: type_answer(where, text))
+                    h.wait_for(lambda: target.text_of("textview") == text, what="the typed text")
             os.remove(chords)
 
             service.script(responses={"/api/generate": [
@@ -163,9 +166,8 @@ def main():
         on_cpu = sorted(v[0] for v in values)[len(values) // 2]
         waiting = sorted(v[1] for v in values)[len(values) // 2]
         print(f"  {name}: {on_cpu:.1f} / {waiting:.1f}")
-    if typing_times:
-        print(f"typing 40 characters outside the layout: insert_text took median "
-              f"{sorted(typing_times)[len(typing_times) // 2]:.2f} s")
+    for where, values in typing_times.items():
+        print(f"typing 40 characters {where}: insert_text took median {sorted(values)[len(values) // 2]:.2f} s")
     print(f"load average: {os.getloadavg()[0]:.1f}")
 
 
