@@ -1,21 +1,24 @@
 #!/usr/bin/env python3
-"""Longest stall of the program's GTK main loop during a summon, an insert, a
-streamed generation and a resize_image of a 4000x3000 PNG. The test build keeps
-a high-priority 2 ms timer on the loop (with --automation) and records how late
-each tick ran; `test.main_loop_stall` answers the longest lateness since the
-last read. Figures only. Run inside a desktop session from a test build:
+"""Longest stall of the program's GTK main loop during a summon, an insert, an
+answer typed key by key (40 characters outside the layout, six kinds each lent
+a key; 40 on the layout as the anchor), a streamed generation and a
+resize_image of a 4000x3000 PNG. The test build keeps a high-priority 2 ms
+timer on the loop (with --automation) and records how late each tick ran;
+`test.main_loop_stall` answers the longest lateness since the last read. Figures only. Run inside a desktop session from a test build:
 
     tests/integration/desktop-session.sh -- python3 bench/main_loop_stall.py build/test [ROUNDS] [ONLY]
 
-ONLY (a comma-separated list of summon, insert, generation, resize) runs just those.
+ONLY (a comma-separated list of summon, insert, typing, generation, resize) runs just those.
 """
 
 import base64
+import json
 import os
 import struct
 import subprocess
 import sys
 import tempfile
+import time
 import zlib
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -39,7 +42,7 @@ def png_4000x3000():
 def main():
     build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build/test")
     rounds = int(sys.argv[2]) if len(sys.argv) > 2 else 5
-    only = set(sys.argv[3].split(",")) if len(sys.argv) > 3 else {"summon", "insert", "generation", "resize"}
+    only = set(sys.argv[3].split(",")) if len(sys.argv) > 3 else {"summon", "insert", "typing", "generation", "resize"}
     os.environ["ORVIK_BUILD_DIR"] = build
     import orvik_harness as h
     h.BINARY = os.path.join(build, "src", "main", "orvik-ai")
@@ -99,6 +102,30 @@ def main():
                 measure("insert_text", lambda: app.invoke("insert_text", {"text": f"insert {i} \u2713"}))
                 h.wait_for(lambda: h.x_active_window() == target.xid, what="the focus to return")
 
+            # Typed into the target as its key-chord entry says: 40 characters none of which is on the
+            # layout (each typed with a lent key), and as the anchor 40 that are.
+            typings = {"outside the layout": ("\u6f22\u5b57\u304b\u306a\u30ab\u30ca" * 7)[:40],
+                       "on the layout": ("typed on the layout " * 2)[:40]}
+            chords = os.path.join(app.data_dir, "keychords.json")
+            with open(chords, "w") as f:
+                json.dump({"OrvikTarget": {"type": True}}, f)
+            typing_times = {}
+
+            def type_answer(where, text):
+                started = time.monotonic()
+                assert app.invoke("insert_text", {"text": text}) == {"ok": None}
+                typing_times.setdefault(where, []).append(time.monotonic() - started)
+
+            for _ in range(rounds if "typing" in only else 0):
+                for where, text in typings.items():
+                    target.activate()
+                    target.set_text("textview", "")
+                    target.command("caret textview 0")
+                    summon()
+                    measure(f"typing 40 characters {where}", lambda: type_answer(where, text))
+                    h.wait_for(lambda: target.text_of("textview") == text, what="the typed text")
+            os.remove(chords)
+
             service.script(responses={"/api/generate": [
                 {"body": markdown_answer(50_000), "chunk_size": 100, "delay_ms": 15} for _ in range(rounds)]})
             panel.click("[data-picker='action'] > button")
@@ -139,6 +166,8 @@ def main():
         on_cpu = sorted(v[0] for v in values)[len(values) // 2]
         waiting = sorted(v[1] for v in values)[len(values) // 2]
         print(f"  {name}: {on_cpu:.1f} / {waiting:.1f}")
+    for where, values in typing_times.items():
+        print(f"typing 40 characters {where}: insert_text took median {sorted(values)[len(values) // 2]:.2f} s")
     print(f"load average: {os.getloadavg()[0]:.1f}")
 
 

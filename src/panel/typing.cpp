@@ -27,6 +27,9 @@ constexpr int kFocusChecks = 25;
 constexpr int kHeldKeyWaits = 100;
 // Lent keys are emptied once the application has read the last keys typed with them.
 constexpr auto kLastKeysRead = 300ms;
+// A character whose key is still settling after this many waits is not typed:
+// the keyboard would otherwise hold the loop forever.
+constexpr int kSettleWaits = 3;
 
 Status typing_failure(std::string text) {
     stderr_line("Typing failed: ", text);
@@ -39,6 +42,8 @@ struct Panel::Typing {
     std::u32string characters;
     std::size_t typed = 0;
     int held_waits = 0;
+    // Waits for the key of the character at `typed` to take its new mapping.
+    int settle_waits = 0;
     std::function<void(Status)> done;
     std::string app;
     std::string window;
@@ -107,9 +112,17 @@ void Panel::type_next(std::shared_ptr<Typing> job) {
         desktop_.clock.after(kTypingInterval, [this, job] { type_next(job); });
         return;
     }
-    if (Status s = desktop_.keyboard.type_character(job->characters[job->typed]); !s)
-        return finish_typing(job, stopped(s.error()));
+    auto key = desktop_.keyboard.type_character(job->characters[job->typed]);
+    if (!key) return finish_typing(job, stopped(key.error()));
+    if (key->press_after.count() > 0) {
+        // The key was mapped just now: the same character is typed on a later
+        // tick, with the focus checked again, and the loop stays free meanwhile.
+        if (++job->settle_waits > kSettleWaits) return finish_typing(job, stopped("a key mapped for it never settled"));
+        desktop_.clock.after(key->press_after, [this, job] { type_next(job); });
+        return;
+    }
     ++job->typed;
+    job->settle_waits = 0;
     desktop_.clock.after(kTypingInterval, [this, job] { type_next(job); });
 }
 

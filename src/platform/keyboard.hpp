@@ -1,11 +1,23 @@
 // Synthetic key chords posted to the window with the keyboard focus.
 #pragma once
 
+#include <chrono>
+
 #include "base/result.hpp"
 #include "platform/key_chords.hpp"
 #include "platform/typed_text.hpp"
 
 namespace orvik::platform {
+
+// What typing one character did.
+struct Keystroke {
+    // Zero: the character was typed. Otherwise nothing was pressed: a spare key
+    // was mapped to the character just now, and applications take a new
+    // mapping only a while after they hear of it (a press sent at once is read
+    // with the old one and lost). Type the same character again after this long;
+    // waiting on a timer keeps the caller's loop free meanwhile.
+    std::chrono::milliseconds press_after{0};
+};
 
 class Keyboard {
 public:
@@ -25,7 +37,7 @@ public:
     virtual bool can_type() { return false; }
     // Types one character ('\n' is Return, '\t' Tab) with the key of the active
     // layout that makes it, else with a spare key lent that character.
-    virtual Status type_character(char32_t) { return error(std::string(kTypingUnavailable)); }
+    virtual Result<Keystroke> type_character(char32_t) { return error(std::string(kTypingUnavailable)); }
     // Gives the spare keys back, empty as they were, once the application has
     // read the keys typed with them.
     virtual void end_typing() {}

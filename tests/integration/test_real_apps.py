@@ -248,6 +248,7 @@ class ChromiumTyping(ChromiumPage):
         self.assertEqual(self.insert(ANSWER), {"ok": None})
         expected = ANSWER + " beta gamma"
         h.wait_for(lambda: self.state()["value"] == expected, timeout=10, what="the answer typed into the field")
+        h.screenshot("real-apps-chromium-typed", h.x_geometry(self.xid))
         self.assertEqual(self.state()["pastes"], 0, "typed, not pasted")
         offered_targets_intact(self)
 

@@ -17,7 +17,9 @@ namespace {
 
 using Keymap = std::array<char, 32>;
 
-// How long a key mapped for one character is left before it is pressed.
+// How long a key mapped for one character is left before it is pressed:
+// Chromium takes a new mapping in a while after it hears of it, and reads a
+// press sent at once with the old one, typing nothing.
 constexpr std::chrono::milliseconds kNewMappingSettles{30};
 using ModifierMap = Handle<XModifierKeymap, XFreeModifiermap>;
 
@@ -128,7 +130,7 @@ Status XTestKeyboard::post_chord(const KeyChord& chord) {
     return {};
 }
 
-Status XTestKeyboard::type_character(char32_t c) {
+Result<Keystroke> XTestKeyboard::type_character(char32_t c) {
     if (!can_type()) return error(std::string(kTypingUnavailable));
     Display* d = conn_->display();
     if (!typing_) {
@@ -145,10 +147,11 @@ Status XTestKeyboard::type_character(char32_t c) {
     const KeyCode shift = XKeysymToKeycode(d, XK_Shift_L);
     if (key.shift && !shift) return error("Failed to create key down event");
     if (key.newly_mapped) {
-        // Chromium takes a new mapping in a while after it hears of it: a press
-        // sent at once is read with the old one and types nothing.
-        XSync(d, False);
-        std::this_thread::sleep_for(kNewMappingSettles);
+        // The mapping leaves now, so that its time to settle starts now; the
+        // next call for this character finds the key lent and presses it.
+        X11ErrorTrap trap(*conn_);
+        if (int code = trap.sync_and_check()) return error("Failed to lend a key: " + x11_error_text(d, code));
+        return Keystroke{kNewMappingSettles};
     }
     X11ErrorTrap trap(*conn_);
     bool ok = true;
@@ -158,7 +161,7 @@ Status XTestKeyboard::type_character(char32_t c) {
     if (key.shift) ok = XTestFakeKeyEvent(d, shift, False, CurrentTime) && ok;
     if (!ok) return error("Failed to create key down event");
     if (int code = trap.sync_and_check()) return error("Failed to post key event: " + x11_error_text(d, code));
-    return {};
+    return Keystroke{};
 }
 
 void XTestKeyboard::end_typing() {

@@ -23,7 +23,7 @@ public:
     Status post_chord(const KeyChord& chord) override;
     bool keys_held() override;
     bool can_type() override { return conn_ && have_xtest_; }
-    Status type_character(char32_t c) override;
+    Result<Keystroke> type_character(char32_t c) override;
     void end_typing() override;
 
 private:

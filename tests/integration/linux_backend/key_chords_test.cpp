@@ -61,6 +61,39 @@ TEST_F(KeyChords, ModifiersTheUserStillHoldsDoNotJoinTheChord) {
     EXPECT_TRUE(wait_until([&] { return app->text_of("entry") == "xy+pasted"; })) << app->text_of("entry");
 }
 
+// The key lent a character off the layout, as a client opening the display now reads the mapping.
+KeyCode lent_key(KeySym sym) {
+    auto fresh = X11Connection::open();
+    return fresh ? XKeysymToKeycode((*fresh)->display(), sym) : 0;
+}
+
+TEST_F(KeyChords, ACharacterOffTheLayoutIsOnlyMappedAtFirstAndTypedWhenAskedAgainAfterTheAnsweredWait) {
+    const KeySym kan = 0x01000000 | 0x6F22;
+    app->command("set entry ");
+    app->command("caret entry 0");
+    auto a = keyboard->type_character(U'a');
+    ASSERT_TRUE(a) << a.error();
+    EXPECT_EQ(a->press_after.count(), 0) << "on the layout: typed at once";
+    ASSERT_EQ(lent_key(kan), 0) << "no key makes it yet";
+
+    auto mapped = keyboard->type_character(U'\u6f22');
+    ASSERT_TRUE(mapped) << mapped.error();
+    EXPECT_GT(mapped->press_after.count(), 0);
+    EXPECT_NE(lent_key(kan), 0) << "the mapping has reached the server";
+    testing::pump_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(app->text_of("entry"), "a") << "nothing pressed yet";
+
+    std::this_thread::sleep_for(mapped->press_after);
+    for (char32_t c : {U'\u6f22', U'b'}) {
+        auto typed = keyboard->type_character(c);
+        ASSERT_TRUE(typed) << typed.error();
+        EXPECT_EQ(typed->press_after.count(), 0) << "the key is lent already";
+    }
+    EXPECT_TRUE(wait_until([&] { return app->text_of("entry") == "a\xe6\xbc\xa2" "b"; })) << app->text_of("entry");
+    keyboard->end_typing();
+    EXPECT_EQ(lent_key(kan), 0) << "the lent key is empty again";
+}
+
 TEST(KeyChordsWithoutDisplay, FailAsTheEventSource) {
     XTestKeyboard keyboard(nullptr);
     EXPECT_EQ(keyboard.post_chord(*parse_key_chord("ctrl+c")).error(), "Failed to create event source");

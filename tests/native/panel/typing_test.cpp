@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/typed_text.hpp"
 #include "support/panel_summoned.hpp"
 
@@ -81,6 +83,80 @@ TEST_F(TypeInstead, TheChosenAppGetsEveryCharacterTypedAndTheClipboardIsNeverTou
     EXPECT_EQ(journal.entries.back(), "end typing");
     EXPECT_FALSE(state.visible);
     EXPECT_EQ(err, "");
+}
+
+// Characters off the layout get a spare key mapped first; the app reads a press
+// sent before the mapping settled with the old one (SimDesktop::layout).
+class TypeOffTheLayout : public TypeInstead {
+protected:
+    void SetUp() override {
+        TypeInstead::SetUp();
+        sim.timeline = true;
+        sim.layout = U"abcdefghijklmnopqrstuvwxyz ";
+    }
+
+    // Starts typing `text` and runs the clock until the keyboard maps `c`.
+    void start_until_mapped(const std::string& text, char32_t c) {
+        journal.clear();
+        ::testing::internal::CaptureStderr();
+        panel.insert(text, [this](Status s) { out = std::move(s); });
+        for (int ms = 0; ms < 1000 && !sim.mapped_at.count(c); ++ms) sim.advance(std::chrono::milliseconds(1));
+        ASSERT_TRUE(sim.mapped_at.count(c));
+    }
+
+    void finish() {
+        sim.advance(std::chrono::milliseconds(2000));
+        err = ::testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(out);
+    }
+
+    std::vector<std::string> keys_from_first_press() const {
+        auto first = std::find_if(journal.entries.begin(), journal.entries.end(),
+                                  [](const std::string& e) { return e.rfind("type ", 0) == 0; });
+        return {first, journal.entries.end()};
+    }
+
+    std::optional<Status> out;
+};
+
+TEST_F(TypeOffTheLayout, ANewlyMappedKeyIsPressedOnALaterTickAndTheTextStaysExactAndInOrder) {
+    start_until_mapped("a\u6f22b\u6f22\u5b57c", U'\u6f22');
+    EXPECT_EQ(typed_into("Remote"), U"a") << "the loop went back to the clock with the key mapped, unpressed";
+    sim.advance(std::chrono::milliseconds(29));
+    EXPECT_EQ(typed_into("Remote"), U"a");
+    sim.advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(typed_into("Remote"), U"a\u6f22") << "pressed once the mapping settled";
+    finish();
+    EXPECT_TRUE(*out) << out->error();
+    EXPECT_EQ(typed_into("Remote"), U"a\u6f22b\u6f22\u5b57c");
+    // A key lent already is pressed at once; keys on the layout keep their pace.
+    EXPECT_EQ(keys_from_first_press(),
+              (std::vector<std::string>{"type U+0061", "sleep 10", "map U+6F22", "sleep 30", "type U+6F22", "sleep 10",
+                                        "type U+0062", "sleep 10", "type U+6F22", "sleep 10", "map U+5B57", "sleep 30",
+                                        "type U+5B57", "sleep 10", "type U+0063", "sleep 10", "sleep 300",
+                                        "end typing"}));
+    EXPECT_EQ(err, "");
+}
+
+TEST_F(TypeOffTheLayout, FocusLostWhileAKeySettlesTypesNothingMoreAndGivesTheKeysBack) {
+    start_until_mapped("a\u6f22b", U'\u6f22');
+    sim.bring_to_front(7);
+    finish();
+    EXPECT_EQ(out->error(), "Typing into Remote stopped after 1 of 3 characters: its window lost the focus");
+    EXPECT_EQ(typed_into("Remote"), U"a");
+    EXPECT_EQ(sim.typed.size(), 1u) << "nothing typed into the window in front now";
+    EXPECT_EQ(std::count(journal.entries.begin(), journal.entries.end(), "type U+6F22"), 0);
+    EXPECT_EQ(sim.typing_ends, 1);
+    EXPECT_TRUE(sim.mapped_at.empty());
+}
+
+TEST_F(TypeOffTheLayout, AKeyThatNeverSettlesStopsTyping) {
+    sim.before_typing = [&](std::size_t) { sim.mapped_at.clear(); };
+    start_until_mapped("\u6f22", U'\u6f22');
+    finish();
+    EXPECT_EQ(out->error(), "Typing into Remote stopped after 0 of 1 characters: a key mapped for it never settled");
+    EXPECT_TRUE(sim.typed.empty());
+    EXPECT_EQ(sim.typing_ends, 1);
 }
 
 TEST_F(TypeInstead, TerminalsGetOneLineTypedAndNeverALineBreak) {

@@ -154,22 +154,36 @@ Status SimDesktop::post_chord(const platform::KeyChord& chord) {
     return {};
 }
 
-Status SimDesktop::type_character(char32_t c) {
+Result<platform::Keystroke> SimDesktop::type_character(char32_t c) {
     ++calls;
     std::size_t so_far = 0;
     for (const Typed& t : typed) so_far += t.text.size();
     if (before_typing) before_typing(so_far);
+    const std::string code = fmt::format("U+{:04X}", static_cast<unsigned>(c));
+    if (layout && layout->find(c) == std::u32string::npos) {
+        auto lent = mapped_at.find(c);
+        if (lent == mapped_at.end()) {
+            mapped_at[c] = now;
+            note("map " + code);
+            return platform::Keystroke{mapping_settles};
+        }
+        if (now - lent->second < mapping_settles) {
+            note("lost " + code);
+            return platform::Keystroke{};
+        }
+    }
     SimApp* app = frontmost ? app_with_pid(frontmost->pid) : nullptr;
     const std::string name = app ? app->name : std::string();
     if (typed.empty() || typed.back().app != name) typed.push_back({name, {}});
     typed.back().text.push_back(c);
-    note(c == '\n' ? std::string("type Return") : "type U+" + fmt::format("{:04X}", static_cast<unsigned>(c)));
-    return {};
+    note(c == '\n' ? std::string("type Return") : "type " + code);
+    return platform::Keystroke{};
 }
 
 void SimDesktop::end_typing() {
     ++calls;
     ++typing_ends;
+    mapped_at.clear();
     note("end typing");
 }
 

@@ -105,9 +105,9 @@ public:
     // Counts down `held_checks`: the user lets go after that many checks.
     bool keys_held() override;
     int held_checks = 0;
-    // Typing: the characters go to the app in front (`typed`), journaled as "type C".
+    // Typing: the characters go to the app in front (`typed`), journaled as "type U+XXXX".
     bool can_type() override { return typing_available; }
-    Status type_character(char32_t c) override;
+    Result<platform::Keystroke> type_character(char32_t c) override;
     void end_typing() override;
     bool typing_available = true;
     // Runs before each character is typed (the user moving elsewhere, say).
@@ -118,6 +118,14 @@ public:
     };
     std::vector<Typed> typed;
     int typing_ends = 0;
+    // The characters the active layout makes; unset: every one. Another is
+    // first given a spare key ("map U+XXXX"), which presses nothing and answers
+    // `mapping_settles`; the app takes the mapping only that long later on the
+    // timeline, and a press before then is read with the old mapping and lost
+    // ("lost U+XXXX"). Typing's end empties the spare keys.
+    std::optional<std::u32string> layout;
+    std::chrono::milliseconds mapping_settles{30};
+    std::map<char32_t, std::chrono::milliseconds> mapped_at;
     // platform::Clipboard: callbacks run at once.
     void save(platform::Selection selection, SaveDone done) override;
     Status restore(platform::Selection selection, const platform::ClipboardContents& contents) override;
