@@ -120,6 +120,8 @@ function report() {
   document.title = "state:" + encodeURIComponent(JSON.stringify({pastes, value: field.value, word, onScreen, password}));
 }
 field.addEventListener("paste", () => { pastes += 1; setTimeout(report, 0); });
+// A bar the browser shows after the load (Chromium's warning about --no-sandbox) moves the page down.
+window.addEventListener("resize", report);
 field.addEventListener("input", report);
 document.getElementById("pw").addEventListener("input", report);
 window.addEventListener("load", () => {
