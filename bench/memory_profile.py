@@ -37,7 +37,7 @@ PROCESSES = {"orvik-ai": "UI", "WebKitWebProces": "web", "WebKitNetworkPr": "net
 
 GL = ("libLLVM", "swrast_dri", "libgallium", "libGL", "libEGL", "libgbm", "libglapi", "libz3", "libdrm", "libepoxy")
 SPEECH = ("libflite", "libspiel", "libespeak")
-# libvips (resize_image) and the image format libraries it links.
+# libvips and the image format libraries it links: mapped from the first resize_image on.
 VIPS = ("libvips", "libOpenEXR", "libImath", "libIex", "libIlmThread", "libhdf5", "libfftw3", "libcfitsio", "libmatio",
         "libgsf", "libopenjp2", "libtiff", "libexif", "libimagequant", "libcgif", "libLerc", "libjbig", "libsz",
         "libaec", "libspng", "libpoppler", "libMagick", "libheif", "libgomp")

@@ -34,9 +34,11 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://orvik.ai")
 # The synopsis is the summary above; this is the extended description.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
   "Ctrl+J opens a small prompt panel beside the caret or selection of the\napplication in front. Ask a quick question and read the streamed answer,\nor have the answer pasted straight into that application.")
-# Libraries come from the binary; the programs it runs are named here.
+# Libraries come from the binary; the programs it runs are named here, and so
+# is the image library, which it opens at the first resize instead of linking
+# (8.13 brought the switch that keeps untrusted loaders off).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "xdg-utils")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libvips42 (>= 8.13), xdg-utils")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "at-spi2-core, gnome-keyring")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_OUTPUT_FILE_PREFIX ${CMAKE_BINARY_DIR}/packages)

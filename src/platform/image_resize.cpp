@@ -1,7 +1,5 @@
 #include "platform/image_resize.hpp"
 
-#include <vips/vips.h>
-
 #include <array>
 #include <cstring>
 #include <mutex>
@@ -13,6 +11,7 @@
 #include "base/gobject_ref.hpp"
 #include "platform/image_size_rules.hpp"
 #include "platform/lanczos3_stretch.hpp"
+#include "platform/vips_library.hpp"
 
 namespace orvik::platform {
 namespace {
@@ -31,26 +30,30 @@ using ImageRef = Handle<VipsImage, g_object_unref>;
 
 // The first line names the cause; the lines after it are the operations that
 // failed in turn because of it.
-std::string take_vips_error(std::string_view fallback) {
-    GCharPtr copy(vips_error_buffer_copy());
+std::string take_vips_error(const VipsLibrary& v, std::string_view fallback) {
+    GCharPtr copy(v.error_buffer_copy());
     std::string text = copy ? copy.get() : "";
     text = text.substr(0, text.find('\n'));
     return text.empty() ? std::string(fallback) : text;
 }
 
-const std::string& vips_start_failure() {
-    static const std::string failure = [] {
-        if (vips_init("orvik")) return take_vips_error("Failed to start the image library");
-        vips_block_untrusted_set(TRUE);
+// The library, loaded and started by the first resize of the run.
+const Result<const VipsLibrary*>& started_vips() {
+    static const Result<const VipsLibrary*> started = []() -> Result<const VipsLibrary*> {
+        const Result<VipsLibrary>& loaded = vips_library();
+        if (!loaded) return loaded.take_error();
+        const VipsLibrary& v = *loaded;
+        if (v.init("orvik")) return error(take_vips_error(v, "Failed to start the image library"));
+        v.block_untrusted_set(TRUE);
         // Decoder complaints reach the caller as the error text; the library's
         // own warnings would only add noise to the program's standard error.
         g_log_set_handler("VIPS", static_cast<GLogLevelFlags>(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE),
                           [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
         // Nothing is reused between calls; the cache would only hold memory.
-        vips_cache_set_max(0);
-        return std::string();
+        v.cache_set_max(0);
+        return &v;
     }();
-    return failure;
+    return started;
 }
 
 std::string format_name(VipsBandFormat f) {
@@ -69,18 +72,18 @@ std::string format_name(VipsBandFormat f) {
     }
 }
 
-Result<ImageRef> decode(std::string_view bytes) {
-    const char* loader = vips_foreign_find_load_buffer(bytes.data(), bytes.size());
-    if (!loader) return error(take_vips_error("The image format could not be determined"));
+Result<ImageRef> decode(const VipsLibrary& v, std::string_view bytes) {
+    const char* loader = v.foreign_find_load_buffer(bytes.data(), bytes.size());
+    if (!loader) return error(take_vips_error(v, "The image format could not be determined"));
     bool allowed = false;
     for (std::string_view a : kAllowedLoaders) allowed = allowed || a == loader;
     if (!allowed) return error(fmt::format("The image format is not supported ({})", loader));
 
     // Damaged or truncated data is an error, not a picture padded with black.
-    ImageRef img(vips_image_new_from_buffer(bytes.data(), bytes.size(), "", "fail_on", VIPS_FAIL_ON_ERROR, nullptr));
-    if (!img.get()) return error(take_vips_error("The image could not be decoded"));
+    ImageRef img(v.image_new_from_buffer(bytes.data(), bytes.size(), "", "fail_on", VIPS_FAIL_ON_ERROR, nullptr));
+    if (!img.get()) return error(take_vips_error(v, "The image could not be decoded"));
     const std::uint64_t decoded = std::uint64_t(img->Xsize) * std::uint64_t(img->Ysize) *
-                                  std::uint64_t(img->Bands) * vips_format_sizeof(img->BandFmt);
+                                  std::uint64_t(img->Bands) * v.format_sizeof(img->BandFmt);
     if (decoded > kMaxDecodedBytes)
         return error(fmt::format("The image is too large: {} x {} needs more than 512 MiB", img->Xsize, img->Ysize));
     return img;
@@ -99,58 +102,58 @@ Status check_png_format(VipsImage* img) {
 }
 
 // CMYK JPEG and TIFF decode to four ink bands, which would read as RGBA.
-Result<ImageRef> to_rgb_if_cmyk(ImageRef img) {
+Result<ImageRef> to_rgb_if_cmyk(const VipsLibrary& v, ImageRef img) {
     if (img->Type != VIPS_INTERPRETATION_CMYK) return img;
     ImageRef rgb;
-    if (vips_colourspace(img.get(), rgb.out(), VIPS_INTERPRETATION_sRGB, nullptr))
-        return error(take_vips_error("The CMYK image could not be converted"));
+    if (v.colourspace(img.get(), rgb.out(), VIPS_INTERPRETATION_sRGB, nullptr))
+        return error(take_vips_error(v, "The CMYK image could not be converted"));
     return rgb;
 }
 
-Result<PixelBuffer> to_pixels(VipsImage* img) {
+Result<PixelBuffer> to_pixels(const VipsLibrary& v, VipsImage* img) {
     std::size_t size = 0;
-    GFreePtr<std::uint8_t> mem(static_cast<std::uint8_t*>(vips_image_write_to_memory(img, &size)));
-    if (!mem) return error(take_vips_error("The image could not be decoded"));
+    GFreePtr<std::uint8_t> mem(static_cast<std::uint8_t*>(v.image_write_to_memory(img, &size)));
+    if (!mem) return error(take_vips_error(v, "The image could not be decoded"));
     PixelBuffer p;
     p.width = img->Xsize;
     p.height = img->Ysize;
     p.bands = img->Bands;
-    p.bytes_per_sample = static_cast<int>(vips_format_sizeof(img->BandFmt));
+    p.bytes_per_sample = static_cast<int>(v.format_sizeof(img->BandFmt));
     p.data.assign(mem.get(), mem.get() + size);
     return p;
 }
 
-Result<ImageRef> from_pixels(const PixelBuffer& p, VipsBandFormat format) {
-    ImageRef img(vips_image_new_from_memory_copy(p.data.data(), p.data.size(), p.width, p.height, p.bands, format));
-    if (!img.get()) return error(take_vips_error("The image could not be resampled"));
+Result<ImageRef> from_pixels(const VipsLibrary& v, const PixelBuffer& p, VipsBandFormat format) {
+    ImageRef img(v.image_new_from_memory_copy(p.data.data(), p.data.size(), p.width, p.height, p.bands, format));
+    if (!img.get()) return error(take_vips_error(v, "The image could not be resampled"));
     return img;
 }
 
 // Lanczos-3 to exactly `target`: libvips' reduce for the shrinking axes, the
 // own kernel for an axis that grows.
-Result<ImageRef> resample(ImageRef img, ImageSize target) {
+Result<ImageRef> resample(const VipsLibrary& v, ImageRef img, ImageSize target) {
     const int w = img->Xsize, h = img->Ysize;
     if (target.width < w) {
         ImageRef out;
-        if (vips_reduceh(img.get(), out.out(), double(w) / target.width, "kernel", VIPS_KERNEL_LANCZOS3, nullptr))
-            return error(take_vips_error("The image could not be resampled"));
+        if (v.reduceh(img.get(), out.out(), double(w) / target.width, "kernel", VIPS_KERNEL_LANCZOS3, nullptr))
+            return error(take_vips_error(v, "The image could not be resampled"));
         img = std::move(out);
     }
     if (target.height < h) {
         ImageRef out;
-        if (vips_reducev(img.get(), out.out(), double(h) / target.height, "kernel", VIPS_KERNEL_LANCZOS3, nullptr))
-            return error(take_vips_error("The image could not be resampled"));
+        if (v.reducev(img.get(), out.out(), double(h) / target.height, "kernel", VIPS_KERNEL_LANCZOS3, nullptr))
+            return error(take_vips_error(v, "The image could not be resampled"));
         img = std::move(out);
     }
     const bool wider = target.width > img->Xsize, taller = target.height > img->Ysize;
     if (wider || taller) {
         const VipsBandFormat format = img->BandFmt;
-        auto pixels = to_pixels(img.get());
+        auto pixels = to_pixels(v, img.get());
         if (!pixels) return pixels.take_error();
         PixelBuffer p = std::move(*pixels);
         if (wider) p = lanczos3_stretch(p, Axis::Horizontal, target.width);
         if (taller) p = lanczos3_stretch(p, Axis::Vertical, target.height);
-        auto stretched = from_pixels(p, format);
+        auto stretched = from_pixels(v, p, format);
         if (!stretched) return stretched.take_error();
         img = std::move(*stretched);
     }
@@ -160,42 +163,44 @@ Result<ImageRef> resample(ImageRef img, ImageSize target) {
     return img;
 }
 
-Result<std::string> encode_png(VipsImage* img) {
+Result<std::string> encode_png(const VipsLibrary& v, VipsImage* img) {
     const bool deep = img->BandFmt == VIPS_FORMAT_USHORT;
     const bool colour = img->Bands >= 3;
     const VipsInterpretation interpretation = deep ? (colour ? VIPS_INTERPRETATION_RGB16 : VIPS_INTERPRETATION_GREY16)
                                                    : (colour ? VIPS_INTERPRETATION_sRGB : VIPS_INTERPRETATION_B_W);
     ImageRef tagged;
-    if (vips_copy(img, tagged.out(), "interpretation", interpretation, nullptr))
-        return error(take_vips_error("The PNG could not be encoded"));
+    if (v.copy(img, tagged.out(), "interpretation", interpretation, nullptr))
+        return error(take_vips_error(v, "The PNG could not be encoded"));
     GFreePtr<void> buf;
     std::size_t len = 0;
-    if (vips_pngsave_buffer(tagged.get(), buf.out(), &len, "compression", 1, "filter", VIPS_FOREIGN_PNG_FILTER_ALL,
+    if (v.pngsave_buffer(tagged.get(), buf.out(), &len, "compression", 1, "filter", VIPS_FOREIGN_PNG_FILTER_ALL,
                             "bitdepth", deep ? 16 : 8, "strip", TRUE, nullptr))
-        return error(take_vips_error("The PNG could not be encoded"));
+        return error(take_vips_error(v, "The PNG could not be encoded"));
     return std::string(static_cast<const char*>(buf.get()), len);
 }
 
 }  // namespace
 
 Result<std::string> resize_image_bytes(std::string_view image_bytes) {
-    if (const std::string& failure = vips_start_failure(); !failure.empty()) return error(failure);
-    vips_error_clear();
+    const Result<const VipsLibrary*>& started = started_vips();
+    if (!started) return started.take_error();
+    const VipsLibrary& v = **started;
+    v.error_clear();
 
-    auto decoded = decode(image_bytes);
+    auto decoded = decode(v, image_bytes);
     if (!decoded) return decoded.take_error();
-    auto img = to_rgb_if_cmyk(std::move(*decoded));
+    auto img = to_rgb_if_cmyk(v, std::move(*decoded));
     if (!img) return img.take_error();
     if (Status s = check_png_format(img->get()); !s) return s.take_error();
 
     const ImageSize target = resized_size((*img)->Xsize, (*img)->Ysize);
     ImageRef current = std::move(*img);
     if (target.width != current->Xsize || target.height != current->Ysize) {
-        auto resized = resample(std::move(current), target);
+        auto resized = resample(v, std::move(current), target);
         if (!resized) return resized.take_error();
         current = std::move(*resized);
     }
-    return encode_png(current.get());
+    return encode_png(v, current.get());
 }
 
 Result<std::string> resize_image(std::string_view base64_image) {

@@ -369,6 +369,24 @@ class Screenshot(Summon):
         self.assertEqual((width, height), (w, hgt))
         self.assertFalse(os.path.exists(path))
 
+    def test_the_image_library_is_loaded_by_the_first_resize(self):
+        (pid,) = h.program_pids(self.app.driver.pid)
+
+        def maps_image_library():
+            with open(f"/proc/{pid}/maps") as f:
+                return "/libvips.so" in f.read()
+
+        self.assertFalse(maps_image_library(), "mapped at start")
+        self.target.command("caret entry 0")
+        shot = self.invoke("window.screenshot", {"windowId": self.summon()["window_id"]})
+        encoded = self.invoke("read_screenshot_as_base64", {"path": shot["ok"]})
+        self.assertFalse(maps_image_library(), "mapped by the screenshot")
+        resized = self.invoke("resize_image", {"base64Image": encoded["ok"]})
+        self.assertIn("ok", resized, resized)
+        png = base64.b64decode(resized["ok"], validate=True)
+        self.assertEqual(png[16:24], base64.b64decode(encoded["ok"])[16:24], "a small window keeps its size")
+        self.assertTrue(maps_image_library())
+
 
 def private_bus_without_accessibility():
     """A session bus of its own that can start no services: no AT-SPI bus."""

@@ -39,7 +39,8 @@ class Package(unittest.TestCase):
         self.assertIn("Package: orvik-ai", fields)
         self.assertIn("Version: 0.1.4", fields)
         depends = fields.split("Depends:", 1)[1]
-        for library in ("libgtk-3-0", "libwebkit2gtk-4.1-0", "libayatana-appindicator3-1", "libsecret-1-0", "xdg-utils"):
+        for library in ("libgtk-3-0", "libwebkit2gtk-4.1-0", "libayatana-appindicator3-1", "libsecret-1-0", "libvips42",
+                        "xdg-utils"):
             self.assertIn(library, depends)
 
     def test_the_layout_and_icons(self):

@@ -5,6 +5,7 @@
 #include "base/base64.hpp"
 #include "platform/image_size_rules.hpp"
 #include "platform/lanczos3_stretch.hpp"
+#include "platform/vips_library.hpp"
 #include "support/test_images.hpp"
 
 namespace orvik {
@@ -127,6 +128,19 @@ TEST(ResizeImageBytes, DeclaredGiantIsRefusedBeforeDecoding) {
     auto r = platform::resize_image_bytes(testing::make_png_claiming(60000, 60000, PngColour::Rgba, 16));
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(), "The image is too large: 60000 x 60000 needs more than 512 MiB");
+}
+
+TEST(VipsLibrary, AMissingLibraryOrFunctionIsTheErrorText) {
+    const std::pair<const char*, std::string> cases[] = {
+        {"libvips-absent.so.42", "libvips-absent.so.42: cannot open shared object file: No such file or directory"},
+        {"libz.so.1", "undefined symbol: vips_init"},  // opens, but is another library
+    };
+    for (const auto& [soname, why] : cases) {
+        auto lib = platform::open_vips_library(soname);
+        ASSERT_FALSE(lib) << soname;
+        EXPECT_EQ(lib.error().rfind("The image library could not be loaded: ", 0), 0u) << lib.error();
+        EXPECT_NE(lib.error().find(why), std::string::npos) << lib.error();
+    }
 }
 
 platform::PixelBuffer constant(int w, int h, int bands, int bytes, std::uint16_t value) {
