@@ -3,6 +3,7 @@
 
 #include "platform/linux/ewmh_activation.hpp"
 #include "platform/linux/x11_frontmost.hpp"
+#include "platform/linux/x11_window_list.hpp"
 #include "support/desktop_helpers.hpp"
 #include "support/target_app.hpp"
 
@@ -41,7 +42,14 @@ TEST_F(Activation, RestoresAMinimisedWindow) {
     auto other = TargetApp::start({"OrvikOther", 200, 200});
     ASSERT_TRUE(app && other);
     app->command("iconify");
-    ASSERT_TRUE(wait_until([&] { return frontmost_is(*other); }));
+    // The other window is in front from its start: wait for the minimising itself, or the
+    // window manager may take the activation first and minimise after it.
+    ASSERT_TRUE(wait_until([&] {
+        for (const auto& e : X11WindowList(conn).on_screen_windows())
+            if (std::get_if<std::int64_t>(&e.number) && std::get<std::int64_t>(e.number) == std::int64_t(app->xid()))
+                return false;
+        return frontmost_is(*other);
+    }));
 
     ASSERT_TRUE(EwmhActivator(conn, "").activate("OrvikMinimised").ok());
     EXPECT_TRUE(wait_until([&] { return frontmost_is(*app); }));
