@@ -1,6 +1,7 @@
-import { useEffect, useState } from "react";
-import { desktopSetup, type DesktopSetup } from "../../bridge/desktop";
+import { useState } from "react";
+import { desktopSetup } from "../../bridge/desktop";
 import { reportFailure } from "../../services/analytics";
+import { useDesktopSetup } from "../useDesktopSetup";
 import { Row } from "./Row";
 import { reasonOf } from "./ShortcutRecorder";
 import { RECORDER_BUTTON, RECORDER_IDLE } from "./useShortcutRecording";
@@ -12,19 +13,8 @@ import { useTwoStepConfirm } from "./useTwoStepConfirm";
  * desktop's settings only on these clicks. Nothing on desktops without such a shortcut.
  */
 export function DesktopShortcutSetting() {
-  const [setup, setSetup] = useState<DesktopSetup | null>(null);
+  const [setup, setSetup] = useDesktopSetup();
   const [error, setError] = useState<string | null>(null);
-
-  useEffect(() => {
-    let mounted = true;
-    desktopSetup.read().then(
-      (value) => mounted && setSetup(value),
-      (reason: unknown) => reportFailure("Desktop setup read failed", reason),
-    );
-    return () => {
-      mounted = false;
-    };
-  }, []);
 
   const change = async (write: () => Promise<null>, failure: string) => {
     try {

@@ -1,7 +1,8 @@
 import { Info, Keyboard } from "lucide-react";
-import { useEffect, useState } from "react";
-import { desktopSetup, type DesktopSetup } from "../../bridge/desktop";
+import { useState } from "react";
+import { desktopSetup } from "../../bridge/desktop";
 import { reportFailure } from "../../services/analytics";
+import { useDesktopSetup } from "../useDesktopSetup";
 import { PermissionCard } from "./PermissionCard";
 
 /**
@@ -11,18 +12,8 @@ import { PermissionCard } from "./PermissionCard";
  * Below it, what else this desktop does not allow and what the user can do. Nothing on X11.
  */
 export function ShortcutCard() {
-  const [setup, setSetup] = useState<DesktopSetup | null>(null);
+  const [setup, setSetup] = useDesktopSetup();
   const [failure, setFailure] = useState<string | null>(null);
-  useEffect(() => {
-    let mounted = true;
-    desktopSetup
-      .read()
-      .then((value) => mounted && setSetup(value))
-      .catch((error: unknown) => reportFailure("Desktop setup read failed", error));
-    return () => {
-      mounted = false;
-    };
-  }, []);
   if (!setup?.summon) return null;
 
   const add = () => {
