@@ -78,6 +78,16 @@ class OnSway(OnWayland):
         ppm = subprocess.run(["grim", "-t", "ppm", "-"], env=env, check=True, capture_output=True, timeout=30).stdout
         return read_ppm(ppm)[2]
 
+    def settled_panel_box(self, before, area):
+        """The panel's box within `area`: what differs from the screen `before` the summon,
+        once two pictures in a row agree on it."""
+        boxes = []
+
+        def settled():
+            boxes.append(panel_box(before, self.grim(), area))
+            return len(boxes) > 2 and boxes[-1] is not None and boxes[-1] == boxes[-2] and boxes[-1]
+        return h.wait_for(settled, what="the panel on the screen", timeout=10)
+
     def view_of(self, pid):
         def walk(n):
             if n.get("pid") == pid:
@@ -145,16 +155,10 @@ class ThePanel(OnSway):
         target = self.target_in_front()
         before = self.summon_over_selection(target)
         sel_x, sel_y = self.selection_on_screen(target)
-        # The panel's pixels: what differs from the screen before the summon, once it has settled.
         view = self.view_of(target.pid)
         area = (view["rect"]["x"] + view["window_rect"]["x"], view["rect"]["y"] + view["window_rect"]["y"],
                 view["window_rect"]["width"], view["window_rect"]["height"])
-        shots = []
-
-        def settled():
-            shots.append(panel_box(before, self.grim(), area))
-            return len(shots) > 2 and shots[-1] is not None and shots[-1] == shots[-2] and shots[-1]
-        box = h.wait_for(settled, what="the panel on the screen", timeout=10)
+        box = self.settled_panel_box(before, area)
         self.grim("sway-panel-over-text-view")
         self.assertEqual((box[0], box[3]), (sel_x, sel_y - 5),
                          f"the panel's left edge at the selection's, its bottom 5 points above it: {box}")
@@ -350,12 +354,7 @@ class WithoutSwaysIpc(OnSway):
         self.assertIn("the panel opens in the middle of the screen", setup["placement"])
         # No window's place is known: centred on the output, not at a guess.
         output = json.loads(self.sway.msg("-t", "get_outputs"))[0]["rect"]
-        shots = []
-
-        def settled():
-            shots.append(panel_box(before, self.grim(), area))
-            return len(shots) > 2 and shots[-1] is not None and shots[-1] == shots[-2] and shots[-1]
-        box = h.wait_for(settled, what="the panel on the screen", timeout=10)
+        box = self.settled_panel_box(before, area)
         self.grim("sway-no-ipc-panel-centred")
         centre = ((box[0] + box[2]) / 2, (box[1] + box[3]) / 2)
         self.assertLessEqual(abs(centre[0] - output["width"] / 2), 2, box)
